@@ -26,12 +26,12 @@ void Window1::BevelButton1_Action() {
   sourcevideo = nullptr;
   plugin::BevelButtonCaptionSet(*BevelButtonNamed(*this, "BevelButton4"), "source video");
   cnt = 0;
-  // The number of entries is read once: entries that appear or vanish
-  // during the count do not change it.
+  // The number of entries is read once: entries that appear during the
+  // count do not change it, and the count ends where entries vanished.
   const std::int32_t n = sourcefolder->Count();
   for (std::int32_t i = 1; i <= n; ++i) {
     Ref<FolderItem> entry = sourcefolder->Item(i);
-    if (!entry) RaiseNilObjectException("entry " + Str(i) + " of the source folder");
+    if (!entry) break;
     if (NamesJpeg(entry->Name())) cnt = WrapAdd(cnt, 1);
     RuntimeBackgroundTask();
   }

@@ -166,17 +166,24 @@ void Window1::Timer1_Action() {
   const std::int32_t fadeframes = FieldInt32(*this, "fadetext");
   if (tflag != 1) return;
 
-  // A tick that fails is undone and the run stopped: a new start does the
-  // tick again, so that the frames end up as after a run that never failed
-  // (the saves behind a failed frame are dropped, not written).
+  // A tick cut short is undone, so that a new start does it again and the
+  // frames end up as after a run that never stopped (the saves behind a
+  // failed frame are dropped, not written). A failure stops the run with its
+  // message; a click on "stop fading" during the tick ends the tick at its
+  // next background task, and then, delivered once the tick has returned,
+  // stops the run as it does between two ticks.
   const std::int32_t startFcnter = fcnter, startItemIdx = itemIdx, startFirstflag = firstflag;
-  const std::optional<std::string> failure = FailureOf([&] { FolderFadeTick(*this, stillframes, fadeframes); });
-  if (!failure) return;
+  const std::optional<CutShort> cut = RunStep([&] {
+    const StopOnClick stopper(*BevelButtonNamed(*this, "BevelButton3"));
+    FolderFadeTick(*this, stillframes, fadeframes);
+  });
+  if (!cut) return;
   fcnter = startFcnter;
   itemIdx = startItemIdx;
   firstflag = startFirstflag;
   sequence = nullptr;
-  StopFolderRun(*this);
   ProgressBarNamed(*this, "ProgressBar1")->SetValue(fcnter);
-  MsgBox(*failure);
+  if (cut->byClick) return;
+  EndFailedFolderRun(*this);
+  MsgBox(cut->failure);
 }

@@ -2,17 +2,29 @@
 
 #include <new>
 
-std::optional<std::string> FailureOf(const std::function<void()>& step) {
+#include "runtime/runtime.h"
+
+std::optional<CutShort> RunStep(const std::function<void()>& step) {
+  std::optional<CutShort> cut;
   try {
     step();
+  } catch (const HandlerStopped&) {
+    cut = CutShort{.byClick = true, .failure = {}};
   } catch (const RunFailure& e) {
-    return e.Message();
+    cut = CutShort{.byClick = false, .failure = e.Message()};
   } catch (const IOException& e) {
-    return e.Message();
+    cut = CutShort{.byClick = false, .failure = e.Message()};
   } catch (const std::bad_alloc&) {
-    return "there is not enough memory for the run";
+    cut = CutShort{.byClick = false, .failure = "there is not enough memory for the run"};
   }
-  return std::nullopt;
+  if (cut) RuntimeSettleHandlerWork();
+  return cut;
+}
+
+std::optional<std::string> FailureOf(const std::function<void()>& step) {
+  std::optional<CutShort> cut = RunStep(step);
+  if (!cut) return std::nullopt;
+  return std::move(cut->failure);
 }
 
 Ref<Picture> OpenRunPicture(FolderItem& entry) {

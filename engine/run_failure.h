@@ -16,8 +16,20 @@ class RunFailure : public RuntimeException {
   explicit RunFailure(std::string message) : RuntimeException("RunFailure", std::move(message)) {}
 };
 
-// Runs the step; the message of the failure that ended it (a RunFailure,
-// the platform's IOException, a lack of memory), or none.
+// How a step of a run was cut short.
+struct CutShort {
+  bool byClick = false;  // a click watched by a StopOnClick came during it
+  std::string failure;   // otherwise: the failure's message
+};
+
+// Runs the step. A failure (a RunFailure, the platform's IOException, a
+// lack of memory) cuts it short, and so does a watched click at one of its
+// background tasks. Either way the frames it left being written are waited
+// for and their own failures dropped: they belong to this end of the step,
+// which the caller reports once, naming the failure that ended it.
+std::optional<CutShort> RunStep(const std::function<void()>& step);
+
+// RunStep for a step no click stops: the failure's message, or none.
 std::optional<std::string> FailureOf(const std::function<void()>& step);
 
 // The entry opened as a picture; RunFailure "cannot read <name>: <reason>"

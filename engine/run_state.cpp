@@ -4,7 +4,10 @@
 #include "engine/controls.h"
 
 void StopFolderRun(Window1& window) {
-  if (window.tflag != 1) return;
+  if (window.tflag == 1) EndFailedFolderRun(window);
+}
+
+void EndFailedFolderRun(Window1& window) {
   window.tflag = 0;
   plugin::BevelButtonCaptionSet(*BevelButtonNamed(window, "BevelButton3"), "start fading");
 }

@@ -207,7 +207,11 @@ TEST(VideoFade, NoPassFromZeroNegativeOrShortProduct) {
       EXPECT_EQ(after.status, before.status);
       EXPECT_EQ(after.value, before.value);
       EXPECT_EQ(after.preview.get(), before.preview.get());
-      EXPECT_EQ(watcher.Seen().size(), 1u);  // nothing changed during the run
+      for (const Shown& seen : watcher.Seen()) {  // nothing but the Maximum changed during the run
+        EXPECT_EQ(seen.status, before.status);
+        EXPECT_EQ(seen.value, before.value);
+        EXPECT_EQ(seen.preview.get(), before.preview.get());
+      }
     });
     ExpectCleanRun(run);
     EXPECT_EQ(FileNames(f.destination.Path()), FrameNames(1));

@@ -12,6 +12,9 @@ void MsgBox(const std::string& text) {
   // What a message reports on ("all done ") is on disk before it shows, and
   // a frame that failed to be written is raised instead of the message.
   write_pool::WaitForAll();
+  // A close request or Quit that came while the handler worked is honoured
+  // now: once the modal box shows, Qt takes no close for the window it blocks.
+  RuntimeHandlePendingEvents();
   ShowMessageBox(text);
 }
 

@@ -250,19 +250,46 @@ FileDescriptor OpenedPictureFile(const std::string& path, struct stat& st, std::
 // reading would leave its stamp as it was.
 bool Settled(const struct stat& st) { return SettledWhenRead(Nanoseconds(st.st_mtim), NowNanoseconds()); }
 
+// The decoding's result. A handler waits for it with events handled, so
+// that a big picture being decoded does not hold a close request or Quit.
+Decoding Awaited(const PendingDecoding& decoding) {
+  RuntimeWaitHandlingEvents(
+      [&](std::chrono::milliseconds slice) { return decoding.wait_for(slice) == std::future_status::ready; });
+  return decoding.get();
+}
+
+// Decodes the file on the workers: first in line when a handler waits for
+// it, else after the work they have queued (a photo decoded ahead).
+PendingDecoding DecodeOnWorkers(std::shared_ptr<FileDescriptor> file, const struct stat& st, bool first) {
+  auto promise = std::make_shared<std::promise<Decoding>>();
+  PendingDecoding decoding = promise->get_future().share();
+  auto task = [file = std::move(file), st, promise] {
+    Decoding decoded = DecodeOpenFile(*file, st);
+    Decoded().NoteDecoded(decoded.pixels);
+    promise->set_value(std::move(decoded));
+  };
+  if (first) task_pool::PostFirst(std::move(task));
+  else task_pool::Post(std::move(task));
+  return decoding;
+}
+
 }  // namespace
 
 Ref<Picture> OpenPictureFile(const std::string& path, std::string& whyNot) {
   struct stat st{};
-  const FileDescriptor file = OpenedPictureFile(path, st, whyNot);
-  if (file.fd < 0) return nullptr;
+  auto file = std::make_shared<FileDescriptor>(OpenedPictureFile(path, st, whyNot));
+  if (file->fd < 0) return nullptr;
   const FileStamp stamp = StampOf(st);
   Decoding decoded;
   if (std::optional<PendingDecoding> ahead = Decoded().Find(path, stamp)) {
-    decoded = ahead->get();  // decoded, or being decoded, ahead of this opening
+    decoded = Awaited(*ahead);  // decoded, or being decoded, ahead of this opening
   } else {
-    decoded = DecodeOpenFile(file, st);
-    Decoded().NoteDecoded(decoded.pixels);
+    if (RuntimeDispatchDepth() > 0) {
+      decoded = Awaited(DecodeOnWorkers(file, st, true));
+    } else {
+      decoded = DecodeOpenFile(*file, st);
+      Decoded().NoteDecoded(decoded.pixels);
+    }
     if (decoded.pixels && Settled(st)) {
       std::promise<Decoding> done;
       done.set_value(decoded);
@@ -283,13 +310,7 @@ void DecodeAhead(const std::string& path) {
   if (file->fd < 0 || !Settled(st)) return;
   const FileStamp stamp = StampOf(st);
   if (Decoded().Find(path, stamp) || !Decoded().RoomAhead(st.st_size)) return;
-  auto promise = std::make_shared<std::promise<Decoding>>();
-  Decoded().Keep(path, stamp, promise->get_future().share());
-  task_pool::Post([file, st, promise] {
-    Decoding decoded = DecodeOpenFile(*file, st);
-    Decoded().NoteDecoded(decoded.pixels);
-    promise->set_value(std::move(decoded));
-  });
+  Decoded().Keep(path, stamp, DecodeOnWorkers(std::move(file), st, false));
 }
 
 EncodedBytes FindEncodedPicture(std::uint64_t stamp) { return Encoded().Find(stamp); }

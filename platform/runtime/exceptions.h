@@ -40,5 +40,12 @@ class QuitSignal : public std::exception {
   const char* what() const noexcept override { return "the application is quitting"; }
 };
 
+// Unwinds a running handler at a background task when a click that the
+// handler watches for came (see StopOnClick). Not an error.
+class HandlerStopped : public std::exception {
+ public:
+  const char* what() const noexcept override { return "a click stopped the running handler"; }
+};
+
 [[noreturn]] void RaiseNilObjectException();
 [[noreturn]] void RaiseNilObjectException(const std::string& what);

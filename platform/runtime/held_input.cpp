@@ -39,17 +39,29 @@ bool IsUserInput(QEvent::Type type) {
   }
 }
 
+// The widget of the window under a mouse event's pointer; none for another event.
+QWidget* WidgetUnderMouse(QWindow& window, QEvent& event) {
+  auto* mouse = dynamic_cast<QMouseEvent*>(&event);
+  if (!mouse) return nullptr;
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (top->windowHandle() == &window) return top->childAt(mouse->position().toPoint());
+  return nullptr;
+}
+
 // Whether a mouse event reaches the window's menu bar, which stays usable.
 bool ForMenuBar(QWindow& window, QEvent& event) {
-  auto* mouse = dynamic_cast<QMouseEvent*>(&event);
-  if (!mouse) return false;
-  for (QWidget* top : QApplication::topLevelWidgets()) {
-    if (top->windowHandle() != &window) continue;
-    for (QWidget* hit = top->childAt(mouse->position().toPoint()); hit; hit = hit->parentWidget())
-      if (qobject_cast<QMenuBar*>(hit)) return true;
-  }
+  for (QWidget* hit = WidgetUnderMouse(window, event); hit; hit = hit->parentWidget())
+    if (qobject_cast<QMenuBar*>(hit)) return true;
   return false;
 }
+
+// A widget whose clicks end the handler that watches it.
+struct Watch {
+  const ClickWatch* owner;
+  QPointer<QWidget> widget;
+  int depth;
+  bool pressed = false, clicked = false;
+};
 
 class Holder : public QObject {
  public:
@@ -59,6 +71,7 @@ class Holder : public QObject {
     // on to its widgets was decided there.
     if (!window || !IsUserInput(event->type())) return false;
     if (QApplication::activePopupWidget() || ForMenuBar(*window, *event)) return false;
+    NoteWatchedClick(*window, *event);
     // Moves are let go, not held: delivered later they would describe a
     // pointer that has moved on.
     if (event->type() != QEvent::MouseMove && held.size() < kMostHeld) {
@@ -73,9 +86,24 @@ class Holder : public QObject {
     return true;
   }
 
+  // A left button pressed and then released over a watched widget is a
+  // click on it, as a button takes it.
+  void NoteWatchedClick(QWindow& window, QEvent& event) {
+    const bool press = event.type() == QEvent::MouseButtonPress;
+    if (watches.empty() || (!press && event.type() != QEvent::MouseButtonRelease)) return;
+    if (static_cast<QMouseEvent&>(event).button() != Qt::LeftButton) return;
+    QWidget* hit = WidgetUnderMouse(window, event);
+    for (Watch& w : watches) {
+      const bool over = w.widget && hit && (hit == w.widget || w.widget->isAncestorOf(hit));
+      if (press) w.pressed = over;
+      else w.clicked = w.clicked || (over && std::exchange(w.pressed, false));
+    }
+  }
+
   static constexpr std::size_t kMostHeld = 256;
   int scopes = 0;
   std::vector<std::function<void()>> held;
+  std::vector<Watch> watches;
 };
 
 Holder& TheHolder() {
@@ -106,5 +134,17 @@ void Deliver() {
 void Forget() { TheHolder().held.clear(); }
 
 bool Any() noexcept { return !TheHolder().held.empty(); }
+
+ClickWatch::ClickWatch(QWidget* widget, int depth) { TheHolder().watches.push_back({this, widget, depth}); }
+
+ClickWatch::~ClickWatch() {
+  std::erase_if(TheHolder().watches, [this](const Watch& w) { return w.owner == this; });
+}
+
+bool Clicked(int depth) noexcept {
+  for (const Watch& w : TheHolder().watches)
+    if (w.depth == depth && w.clicked) return true;
+  return false;
+}
 
 }  // namespace held_input

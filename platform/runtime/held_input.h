@@ -7,6 +7,8 @@
 // and Quit work during a long loop.
 #include <functional>
 
+class QWidget;
+
 namespace held_input {
 
 // While a Scope lives, input is held (scopes nest).
@@ -27,5 +29,19 @@ void Deliver();
 // Forgets what was held (the application is quitting).
 void Forget();
 bool Any() noexcept;
+
+// While a ClickWatch lives, a click on the widget (a left button pressed and
+// released over it) that is held is noted for the handler running at
+// `depth`: Clicked tells the runtime to end that handler. The click itself
+// stays held and is delivered as any other.
+class ClickWatch {
+ public:
+  ClickWatch(QWidget* widget, int depth);
+  ~ClickWatch();
+  ClickWatch(const ClickWatch&) = delete;
+  ClickWatch& operator=(const ClickWatch&) = delete;
+};
+// Whether a watched click came for the handler running at `depth`.
+bool Clicked(int depth) noexcept;
 
 }  // namespace held_input

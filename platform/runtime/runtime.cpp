@@ -199,7 +199,7 @@ int RuntimeExit() {
   return std::exchange(s.exitStatus, 0);
 }
 
-void RuntimeBackgroundTask() {
+void RuntimeHandlePendingEvents() {
   auto& s = RuntimeState();
   if (QCoreApplication::instance()) {
     DepthScope background(s.backgroundDepth);
@@ -209,12 +209,43 @@ void RuntimeBackgroundTask() {
   RuntimeCheckUnwind();
 }
 
+void RuntimeBackgroundTask() {
+  RuntimeHandlePendingEvents();
+  if (held_input::Clicked(RuntimeState().dispatchDepth)) throw HandlerStopped();
+}
+
+void RuntimeWaitHandlingEvents(const std::function<bool(std::chrono::milliseconds)>& wait) {
+  // Outside a handler nothing is held for the user: the wait is plain.
+  const bool inHandler = RuntimeState().dispatchDepth > 0 && QCoreApplication::instance();
+  while (!wait(inHandler ? std::chrono::milliseconds(50) : std::chrono::hours(1)))
+    if (inHandler) RuntimeBackgroundTask();
+}
+
 void RuntimeRunWhenNoHandlerRuns(std::function<void()> work) {
   held_input::Hold(std::move(work));
   if (InLoopItself()) DeliverHeldInputLater();
 }
 
 void RuntimeCompleteHandlerWork() { RunDispatchEndHooks(); }
+
+void RuntimeSettleHandlerWork() noexcept {
+  // Each raise takes one failure out of the work; the rest is waited for
+  // again. The hooks hold one failure per stream of frames at most, so a few
+  // rounds empty them.
+  for (int round = 0; round < 64; ++round) {
+    try {
+      RunDispatchEndHooks();
+      return;
+    } catch (...) {
+    }
+  }
+}
+
+void RuntimeDeliverHeldInputFirst() {
+  auto& s = RuntimeState();
+  if (s.quitting || s.pending || s.lastResort || !InLoopItself()) return;
+  held_input::Deliver();
+}
 
 bool RuntimeInBackgroundTask() noexcept { return RuntimeState().backgroundDepth > 0; }
 

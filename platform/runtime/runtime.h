@@ -1,6 +1,7 @@
 #pragma once
 // The process-level runtime: start, the framework's initialisation, the
 // event loop, the last-resort exception handler and the exit status.
+#include <chrono>
 #include <exception>
 #include <functional>
 
@@ -26,8 +27,19 @@ int RuntimeExit();
 // Handles pending events, so that progress, preview and status repaint
 // during long loops and the window's close request and Quit are honoured;
 // clicks and keys for the controls are held and delivered once no handler
-// runs. Unwinds the caller with QuitSignal when the application is quitting.
+// runs. Unwinds the caller with QuitSignal when the application is quitting,
+// and with HandlerStopped when a click that the running handler watches for
+// came (StopOnClick).
 void RuntimeBackgroundTask();
+// Handles pending events as RuntimeBackgroundTask does, unwinding the caller
+// only when the application is quitting: a close request or Quit that came
+// while a handler worked is honoured before the handler waits for the user.
+void RuntimeHandlePendingEvents();
+// Waits until `wait(slice)`, which waits at most that long, says the work it
+// waits for is done. Inside a handler, events are handled between slices as
+// in a background task, so that a long wait does not hold a close request,
+// Quit or a watched click (the caller unwinds as from a background task).
+void RuntimeWaitHandlingEvents(const std::function<bool(std::chrono::milliseconds slice)>& wait);
 // Whether a handler waits in RuntimeBackgroundTask now (events handled now
 // come during a long loop).
 bool RuntimeInBackgroundTask() noexcept;
@@ -38,6 +50,14 @@ void RuntimeRunWhenNoHandlerRuns(std::function<void()> work);
 // returns (the frames it saved are put in place), raising its first failure
 // here, where the handler can still act on it.
 void RuntimeCompleteHandlerWork();
+// Finishes the running handler's pending work as RuntimeCompleteHandlerWork
+// does, dropping its failures: once a failure has stopped the handler's
+// work, the failures of the frames still being written belong to that stop,
+// whose one message the handler shows.
+void RuntimeSettleHandlerWork() noexcept;
+// Delivers now the input held while a handler ran, when no handler runs:
+// input that came before an event is acted on before it.
+void RuntimeDeliverHeldInputFirst();
 
 // Ends every running event loop; the running handler, if any, unwinds at
 // its next background task.

@@ -30,10 +30,11 @@ class Pool {
   Pool(const Pool&) = delete;
   Pool& operator=(const Pool&) = delete;
 
-  void Post(std::function<void()> task) {
+  void Post(std::function<void()> task, bool first) {
     {
       std::lock_guard lock(mutex_);
-      tasks_.push_back(std::move(task));
+      if (first) tasks_.push_front(std::move(task));
+      else tasks_.push_back(std::move(task));
       ++unfinished_;
     }
     ready_.notify_one();
@@ -76,7 +77,8 @@ Pool& Shared() {
 
 }  // namespace
 
-void Post(std::function<void()> task) { Shared().Post(std::move(task)); }
+void Post(std::function<void()> task) { Shared().Post(std::move(task), false); }
+void PostFirst(std::function<void()> task) { Shared().Post(std::move(task), true); }
 
 void ParallelFor(std::size_t count, const std::function<void(std::size_t)>& part) {
   if (count == 0) return;

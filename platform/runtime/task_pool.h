@@ -15,6 +15,9 @@ namespace task_pool {
 // Queues the task; a worker runs it soon. Never blocks. A task must not
 // throw.
 void Post(std::function<void()> task);
+// Queues the task before every task queued: work the event loop's thread
+// waits for (a picture it opens).
+void PostFirst(std::function<void()> task);
 
 // Runs part(0) to part(count - 1), on the workers and on the calling thread,
 // and returns when all have run. The caller takes parts itself while it

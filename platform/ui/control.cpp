@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "runtime/runtime.h"
 #include "ui/control_qt.h"
 #include "ui/window.h"
 #include "ui/window_qt.h"
@@ -169,3 +170,7 @@ const ClassTable* RectControl::StaticClass() {
   });
   return table;
 }
+
+// --- StopOnClick ------------------------------------------------------------
+
+StopOnClick::StopOnClick(RectControl& control) : watch_(RectControlWidget(control), RuntimeDispatchDepth()) {}

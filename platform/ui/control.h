@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "runtime/held_input.h"
+
 #include "runtime/class_entries.h"
 #include "ui/instance_events.h"
 
@@ -93,4 +95,16 @@ class RectControl : public Control {
   std::int32_t tabIndex_ = 0;
   bool tabStop_ = true, visible_ = true, enabled_ = true;
   std::string helpTag_, initialParent_;
+};
+
+// While it lives, a click on the control that comes during a background
+// task of the handler that made it ends that handler there: the background
+// task raises HandlerStopped. The click itself is held, as every click
+// during a handler, and acted on once the handler has returned.
+class StopOnClick {
+ public:
+  explicit StopOnClick(RectControl& control);
+
+ private:
+  held_input::ClickWatch watch_;
 };

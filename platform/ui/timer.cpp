@@ -29,8 +29,11 @@ void StopAllTimers() {
 Timer::Timer() : native_(std::make_unique<TimerNative>()) {
   native_->timer.setTimerType(Qt::PreciseTimer);
   QObject::connect(&native_->timer, &QTimer::timeout, &native_->timer, [this] {
+    Ref<Timer> keep(this);
+    // Input held while a handler ran came before this tick and is acted on
+    // first: a click that cut a long tick short is taken before the next.
+    RuntimeDeliverHeldInputFirst();
     RuntimeDispatch([this] {
-      Ref<Timer> keep(this);
       OnFired();
     });
   });
