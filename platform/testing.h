@@ -107,6 +107,9 @@ void FailWhen(std::function<bool(std::int32_t step)> predicate);
 // for reuse, so that the next open decodes and the next save encodes (a
 // test of the files themselves, a benchmark row that times the work).
 void ClearPictureFileCaches();
+// Work done before each picture file is decoded, on the thread that decodes
+// it (a test makes a decoding take long). Empty: none.
+void SetBeforeEachDecode(std::function<void(const std::string& path)> hook);
 
 // --- frames written on the workers (platform/files/write_pool.cpp) --------------
 

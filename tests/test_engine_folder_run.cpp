@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <thread>
 
 #include "media/effect.h"
 #include "support/folder_run_fixture.h"
@@ -597,5 +599,71 @@ TEST(FolderRun, ANewChoiceStartsANewRunAndStopsAnActiveOne) {
       EXPECT_EQ(FileNames(dest), FrameNames(5));
     });
     EXPECT_EQ(during.status, 0);
+  }
+}
+
+// Frames still being written when a tick fails belong to that failure:
+// their own failures never reach the last resort, the one message names the
+// failure that stopped the tick, and the caption follows the stopped run,
+// also when the failure surfaces after the run's last tick cleared tflag.
+TEST(FolderRun, FailuresOfFramesInFlightBelongToTheStopThatReportsThem) {
+  // The destination folder taken away for good (a drive taken out).
+  auto removeForGood = [](const std::string& dest) {
+    std::filesystem::rename(dest, dest + "-gone");
+    std::error_code error;
+    while (std::filesystem::remove_all(dest + "-gone", error), std::filesystem::exists(dest + "-gone")) {
+    }
+  };
+  // The first frame's write fails, late: its failure is known only after
+  // the tick has gone on.
+  auto firstFrameFailsLate = [](const std::string& path) {
+    if (!path.ends_with("/000001.jpg")) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    throw IOException("while saving 000001.jpg: No space left on device");
+  };
+  struct Case {
+    const char* what;
+    std::vector<Entry> entries;
+    std::function<void(const std::string& path)> beforeEachSave;
+    bool removeDestinationMidway;
+    std::string message;  // its start
+  };
+  const Case cases[] = {
+      {"a photo that does not read after a frame of the tick failed to write",
+       {PhotoEntry("photo1.jpg", kRed), TextEntry("photo2.jpg"), PhotoEntry("photo3.jpg", kBlue)},
+       firstFrameFailsLate, false, "cannot read photo2.jpg: not a JPEG file"},
+      {"the write of the run's last tick failing", {PhotoEntry("photo1.jpg", kRed)}, firstFrameFailsLate, false,
+       "while saving 000001.jpg: No space left on device"},
+      {"the destination removed with frames in flight", WorkedExampleEntries(),
+       [](const std::string&) { std::this_thread::sleep_for(std::chrono::milliseconds(20)); }, true,
+       "while saving 0000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchFolder scratch;
+    const std::string source = scratch / "photos", dest = scratch / "frames";
+    AppRun run = RunApp([&] {
+      MakeEntries(source, c.entries);
+      Prepare(source, dest, {.still = 1, .fade = 30, .margins = {}});
+      write_pool::SetBeforeEachSave(c.beforeEachSave);
+      QTimer watch;
+      QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (Progress()->Value() < 8) return;
+        watch.stop();
+        removeForGood(dest);
+      });
+      if (c.removeDestinationMidway) watch.start(1);
+      TickRecorder recorder(dest);
+      Click("BevelButton3");
+      ASSERT_TRUE(recorder.WaitForTicks(1));
+      write_pool::SetBeforeEachSave(nullptr);
+      ASSERT_EQ(recorder.ticks[0].messages.size(), 1u);
+      EXPECT_EQ(recorder.ticks[0].messages[0].rfind(c.message, 0), 0u) << recorder.ticks[0].messages[0];
+      EXPECT_EQ(recorder.ticks[0].tflag, 0);
+      EXPECT_EQ(Caption("BevelButton3"), "start fading");
+      EXPECT_EQ((RunPlace{MainWindow().fcnter, MainWindow().itemIdx, MainWindow().firstflag}), (RunPlace{1, 2, 0}));
+    });
+    write_pool::SetBeforeEachSave(nullptr);
+    EXPECT_EQ(run.status, 0) << "a failure reached the last resort";
   }
 }

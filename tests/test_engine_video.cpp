@@ -337,6 +337,37 @@ TEST(VideoFade, FailedWriteEndsTheRunWithAMessage) {
   std::filesystem::remove_all(moved);
 }
 
+// The destination folder removed for good (a drive taken out) while frames
+// are still being written: the frames in flight fail as well, and their
+// failures belong to the one message that ends the run; none reaches the
+// last resort.
+TEST(VideoFade, ADestinationRemovedWithFramesInFlightEndsTheRunWithOneMessage) {
+  Fixture f;
+  const std::string gone = f.destination.Path() + "-gone";
+  AppRun run = RunApp([&] {
+    Prepare(f, "4", "3", "6");
+    write_pool::SetBeforeEachSave([](const std::string&) { std::this_thread::sleep_for(std::chrono::milliseconds(20)); });
+    Watcher watcher;
+    bool removed = false;
+    watcher.OnChange([&](const Shown& s) {
+      if (removed || s.status != Saving(6, s.maximum)) return;
+      removed = true;
+      std::filesystem::rename(f.destination.Path(), gone);
+      std::error_code error;
+      while (std::filesystem::remove_all(gone, error), std::filesystem::exists(gone)) {
+      }
+    });
+    watcher.Start();
+    Click("BevelButton3");
+    write_pool::SetBeforeEachSave(nullptr);
+    EXPECT_TRUE(removed);
+  });
+  write_pool::SetBeforeEachSave(nullptr);
+  EXPECT_EQ(run.status, 0) << "a failure reached the last resort";
+  ASSERT_EQ(run.messages.size(), 1u);
+  EXPECT_EQ(run.messages[0].rfind("while saving 0000", 0), 0u) << run.messages[0];
+}
+
 // A sample the video does not give ends the run with a message naming the
 // video (as its button shows it) and the position, not the application;
 // the frames written before stay complete.

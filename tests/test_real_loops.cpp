@@ -14,6 +14,9 @@
 #include <QtTest/QTest>
 #include <chrono>
 #include <functional>
+#include <thread>
+
+#include "testing.h"
 
 #include "support/folder_run_fixture.h"
 
@@ -211,36 +214,139 @@ TEST(RealLoops, CloseAndQuitEndALongTickAtOnceKeepingWholeFrames) {
   }
 }
 
-// A click on "stop fading" during a long tick is held while the tick runs
-// (no handler runs inside another) and acted on once it is over.
-TEST(RealLoops, AClickDuringALongTickIsActedOnOnceTheTickIsOver) {
-  ScratchFolder scratch;
-  const std::string source = scratch / "photos", dest = scratch / "frames";
-  constexpr int kFade = 200;
-  AppRun run = RunApp([&] {
-    LargePhotos(source);
-    Prepare(source, dest, {.still = 1, .fade = kFade, .margins = {}});
-    TickRecorder recorder(dest);
-    bool clicked = false;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-      if (Progress()->Value() < 20) return;
-      watch.stop();
-      ClickAsTheWindowSystemDoes("BevelButton3");
-      clicked = true;
+// A click on "stop fading" as the window system delivers it during a long
+// tick: the tick ends within a second, undone as a failed tick is, and the
+// click, acted on once the tick has returned (no handler runs inside
+// another), stops the run with "stopped" in a real message box. A new start
+// then ends the run with the very files of a run that was never stopped.
+TEST(RealLoops, AStopClickDuringALongTickEndsItAtOnceAndTheRunResumesAsIfNeverStopped) {
+  struct Case {
+    const char* what;
+    Settings settings;
+    bool resume;  // run on to the end and compare with a run never stopped
+  };
+  const Case cases[] = {
+      {"a long cross-fade", {.still = 1, .fade = 150, .margins = {}}, true},
+      {"2147483647 still copies typed by mistake", {.still = 2147483647, .fade = 1, .margins = {}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchFolder scratch;
+    const std::string source = scratch / "photos", dest = scratch / "frames", reference = scratch / "reference";
+    if (c.resume) {
+      AppRun never = RunApp([&] {
+        LargePhotos(source);
+        Prepare(source, reference, c.settings);
+        Click("BevelButton3");
+        ASSERT_TRUE(WaitUntil([] { return !dialog_seam::Messages().empty(); }, 60000));
+      });
+      ASSERT_EQ(never.status, 0);
+    }
+    std::optional<UserAnswers> user;
+    AppRun run = RunApp([&] {
+      if (!c.resume) LargePhotos(source);
+      Prepare(source, dest, c.settings);
+      TickRecorder recorder(dest);
+      dialog_seam::Enable(false);  // real message boxes from here on
+      using Clock = std::chrono::steady_clock;
+      Clock::time_point clicked{}, shown{};
+      user.emplace(300);
+      user->whenShown = [&] { shown = Clock::now(); };
+      write_pool::ResetStats();
+      QTimer watch;
+      QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (write_pool::CurrentStats().writes < 20) return;
+        watch.stop();
+        clicked = Clock::now();
+        ClickAsTheWindowSystemDoes("BevelButton3");
+      });
+      watch.start(5);
+      // Should the click not end the tick, only a quit ends this one.
+      QTimer::singleShot(20000, [] { RuntimeRequestQuit(); });
+      Click("BevelButton3");
+      ASSERT_TRUE(WaitUntil([&] { return user->answered || user->closedBeforeAnswer; }, 60000));
+      EXPECT_EQ(user->text, "stopped");
+      EXPECT_LT(shown - clicked, std::chrono::seconds(1)) << "the stop click was answered late";
+      ASSERT_EQ(recorder.ticks.size(), 1u);
+      EXPECT_EQ(recorder.ticks[0].tflag, 1) << "the click was acted on inside the tick";
+      EXPECT_EQ(recorder.ticks[0].fcnter, 1) << "the tick cut short was not undone";
+      EXPECT_EQ(MainWindow().tflag, 0);
+      EXPECT_EQ(Caption("BevelButton3"), "start fading");
+      if (!c.resume) return;
+      dialog_seam::Enable(true);
+      Click("BevelButton3");
+      ASSERT_TRUE(WaitUntil([] { return !dialog_seam::Messages().empty(); }, 60000));
     });
-    watch.start(5);
-    dialog_seam::TakeLog();
-    Click("BevelButton3");
-    ASSERT_TRUE(WaitUntil([&] { return !dialog_seam::Messages().empty(); }, 60000));
-    ASSERT_TRUE(clicked);
-    ASSERT_EQ(recorder.ticks.size(), 1u);
-    EXPECT_EQ(recorder.ticks[0].tflag, 1) << "the click was acted on inside the tick";
-    EXPECT_EQ(recorder.ticks[0].fcnter, 1 + 1 + kFade + 1) << "the tick was cut short";
-    EXPECT_EQ(dialog_seam::Messages(), Names{"stopped"});
-    EXPECT_EQ(MainWindow().tflag, 0);
-    EXPECT_EQ(Caption("BevelButton3"), "start fading");
-  });
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(ExpectCompleteFrames(dest), 1 + kFade + 1);
+    EXPECT_EQ(run.status, 0);
+    if (!c.resume) continue;
+    const Names names = FileNames(reference);
+    ASSERT_EQ(FileNames(dest), names);
+    for (const std::string& name : names)
+      ASSERT_EQ(media_test::ReadAll(dest + "/" + name), media_test::ReadAll(reference + "/" + name)) << name;
+  }
+}
+
+// The window manager's close button or Ctrl+Q during a tick that then
+// fails: the request is honoured before the failure's message shows (Qt
+// takes no close for a window that a modal box blocks), and the
+// application ends normally at once.
+TEST(RealLoops, CloseAndQuitDuringATickThatFailsEndTheApplication) {
+  for (const QuitRequest& c : kQuitRequests) {
+    SCOPED_TRACE(c.what);
+    ScratchFolder scratch;
+    const std::string source = scratch / "photos", dest = scratch / "frames";
+    std::optional<UserAnswers> user;
+    std::chrono::steady_clock::time_point requested{};
+    AppRun run = RunApp([&] {
+      MakeEntries(source, {PhotoEntry("a.jpg", kRed), TextEntry("b.jpg"), PhotoEntry("c.jpg", kBlue)});
+      Prepare(source, dest);
+      TickRecorder recorder(dest);
+      recorder.beforeTick = [&](std::size_t) {
+        requested = std::chrono::steady_clock::now();
+        c.request();
+      };
+      dialog_seam::Enable(false);  // real message boxes from here on
+      user.emplace(800);
+      Click("BevelButton3");
+      EXPECT_TRUE(WaitUntil([] { return RuntimeIsQuitting(); }, 10000));
+    });
+    EXPECT_LT(std::chrono::steady_clock::now() - requested, std::chrono::seconds(1)) << "the application ended late";
+    EXPECT_EQ(run.status, 0);
+    ASSERT_TRUE(user);
+    EXPECT_FALSE(user->shown) << "the failure's message showed: the request was dropped";
+    EXPECT_LE(ExpectCompleteFrames(dest), 1);
+  }
+}
+
+// A photo that takes long to decode (a huge one) does not hold the window
+// manager's close button or Ctrl+Q: the tick that waits for it ends within
+// a second of the request.
+TEST(RealLoops, CloseAndQuitDuringALongDecodeEndTheTickAtOnce) {
+  for (const QuitRequest& c : kQuitRequests) {
+    SCOPED_TRACE(c.what);
+    ScratchFolder scratch;
+    const std::string source = scratch / "photos", dest = scratch / "frames";
+    std::chrono::steady_clock::duration toTheEnd{};
+    SetBeforeEachDecode([](const std::string& path) {
+      if (path.ends_with("/b.jpg")) std::this_thread::sleep_for(std::chrono::seconds(2));
+    });
+    AppRun run = RunApp([&] {
+      MakeEntries(source, {PhotoEntry("a.jpg", kRed), PhotoEntry("b.jpg", kGreen), PhotoEntry("c.jpg", kBlue)});
+      ClearPictureFileCaches();
+      Prepare(source, dest);
+      TickRecorder recorder(dest);
+      std::chrono::steady_clock::time_point requested{};
+      recorder.beforeTick = [&](std::size_t) {
+        requested = std::chrono::steady_clock::now();
+        c.request();
+      };
+      Click("BevelButton3");
+      EXPECT_TRUE(WaitUntil([] { return RuntimeIsQuitting(); }, 10000));
+      toTheEnd = std::chrono::steady_clock::now() - requested;
+    });
+    SetBeforeEachDecode(nullptr);
+    EXPECT_LT(toTheEnd, std::chrono::seconds(1)) << "the tick ended late";
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(run.messages.empty());
+  }
 }

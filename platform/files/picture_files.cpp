@@ -14,6 +14,7 @@
 #include <chrono>
 #include <deque>
 #include <future>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -205,8 +206,19 @@ std::string Reason(int error) { return std::strerror(error); }
 
 namespace {
 
-// The picture file open as `file`, after the checks of OpenedPictureFile.
-Decoding DecodeOpenFile(const FileDescriptor& file, const struct stat& st) {
+// The test seam's work before each decoding.
+std::mutex gBeforeEachDecodeMutex;
+std::function<void(const std::string&)> gBeforeEachDecode;
+
+// The picture file at `path`, open as `file`, after the checks of
+// OpenedPictureFile.
+Decoding DecodeOpenFile(const std::string& path, const FileDescriptor& file, const struct stat& st) {
+  std::function<void(const std::string&)> before;
+  {
+    std::lock_guard lock(gBeforeEachDecodeMutex);
+    before = gBeforeEachDecode;
+  }
+  if (before) before(path);
   Decoding out;
   try {
     std::vector<unsigned char> bytes(static_cast<std::size_t>(st.st_size));
@@ -260,11 +272,12 @@ Decoding Awaited(const PendingDecoding& decoding) {
 
 // Decodes the file on the workers: first in line when a handler waits for
 // it, else after the work they have queued (a photo decoded ahead).
-PendingDecoding DecodeOnWorkers(std::shared_ptr<FileDescriptor> file, const struct stat& st, bool first) {
+PendingDecoding DecodeOnWorkers(const std::string& path, std::shared_ptr<FileDescriptor> file,
+                                const struct stat& st, bool first) {
   auto promise = std::make_shared<std::promise<Decoding>>();
   PendingDecoding decoding = promise->get_future().share();
-  auto task = [file = std::move(file), st, promise] {
-    Decoding decoded = DecodeOpenFile(*file, st);
+  auto task = [path, file = std::move(file), st, promise] {
+    Decoding decoded = DecodeOpenFile(path, *file, st);
     Decoded().NoteDecoded(decoded.pixels);
     promise->set_value(std::move(decoded));
   };
@@ -285,9 +298,9 @@ Ref<Picture> OpenPictureFile(const std::string& path, std::string& whyNot) {
     decoded = Awaited(*ahead);  // decoded, or being decoded, ahead of this opening
   } else {
     if (RuntimeDispatchDepth() > 0) {
-      decoded = Awaited(DecodeOnWorkers(file, st, true));
+      decoded = Awaited(DecodeOnWorkers(path, file, st, true));
     } else {
-      decoded = DecodeOpenFile(*file, st);
+      decoded = DecodeOpenFile(path, *file, st);
       Decoded().NoteDecoded(decoded.pixels);
     }
     if (decoded.pixels && Settled(st)) {
@@ -310,7 +323,7 @@ void DecodeAhead(const std::string& path) {
   if (file->fd < 0 || !Settled(st)) return;
   const FileStamp stamp = StampOf(st);
   if (Decoded().Find(path, stamp) || !Decoded().RoomAhead(st.st_size)) return;
-  Decoded().Keep(path, stamp, DecodeOnWorkers(std::move(file), st, false));
+  Decoded().Keep(path, stamp, DecodeOnWorkers(path, std::move(file), st, false));
 }
 
 EncodedBytes FindEncodedPicture(std::uint64_t stamp) { return Encoded().Find(stamp); }
@@ -338,6 +351,11 @@ void SavePictureAsJPEG(const std::string& path, const Picture& picture) {
   RemoveStaleTempFiles(into.fd, folder);
   const std::string temp = WriteTempFile(into.fd, name, bytes->Parts());
   ReplaceWithTempFile(into.fd, temp, name);
+}
+
+void SetBeforeEachDecode(std::function<void(const std::string& path)> hook) {
+  std::lock_guard lock(gBeforeEachDecodeMutex);
+  gBeforeEachDecode = std::move(hook);
 }
 
 void ClearPictureFileCaches() {

@@ -180,6 +180,7 @@ class TickRecorder {
                           ++idleTicks;
                           return tick(me, args);
                         }
+                        if (beforeTick) beforeTick(ticks.size() + 1);
                         Tick record;
                         current_ = &record;
                         const std::size_t shown = dialog_seam::Messages().size();
@@ -213,6 +214,9 @@ class TickRecorder {
   std::vector<Tick> ticks;
   int idleTicks = 0;
   std::function<void(std::size_t tick)> afterTick;  // 1-based number of the tick just recorded
+  // Runs as an active tick begins, inside its dispatch (as input that comes
+  // while the tick runs); 1-based number of that tick.
+  std::function<void(std::size_t tick)> beforeTick;
 
  private:
   void Finished(Tick&& record, std::size_t shown) {
