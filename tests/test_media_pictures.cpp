@@ -27,30 +27,6 @@ using namespace media_test;
 
 namespace {
 
-// Raw TurboJPEG encoding of packed pixels of the given format.
-std::vector<unsigned char> EncodeRaw(const std::vector<unsigned char>& pixels, int w, int h, int format, int samp) {
-  tjhandle tj = tjInitCompress();
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  EXPECT_EQ(tjCompress2(tj, pixels.data(), w, 0, h, format, &out, &size, samp, 95, 0), 0) << tjGetErrorStr2(tj);
-  std::vector<unsigned char> bytes(out, out + size);
-  tjFree(out);
-  tjDestroy(tj);
-  return bytes;
-}
-
-// A JPEG with an EXIF block holding only the orientation tag.
-std::vector<unsigned char> WithExifOrientation(std::vector<unsigned char> jpeg, int orientation) {
-  const unsigned char app1[] = {0xff, 0xe1, 0x00, 0x22, 'E', 'x', 'i', 'f', 0, 0,            // APP1, length 34
-                                'M', 'M', 0x00, 0x2a, 0x00, 0x00, 0x00, 0x08,              // TIFF header
-                                0x00, 0x01,                                                // one entry
-                                0x01, 0x12, 0x00, 0x03, 0x00, 0x00, 0x00, 0x01,            // orientation, SHORT
-                                0x00, static_cast<unsigned char>(orientation), 0x00, 0x00,  // its value
-                                0x00, 0x00, 0x00, 0x00};                                   // no next IFD
-  jpeg.insert(jpeg.begin() + 2, std::begin(app1), std::end(app1));
-  return jpeg;
-}
-
 // Four quadrants of distinct colours, big enough to survive 4:2:0.
 Ref<Picture> Quadrants(std::int32_t w, std::int32_t h) {
   const std::uint32_t colours[4] = {Rgb(220, 30, 30), Rgb(30, 200, 40), Rgb(40, 40, 210), Rgb(230, 230, 40)};
