@@ -52,6 +52,39 @@ class PictureFiles : public ::testing::Test {
   ScratchFolder dir;
 };
 
+// Where a JPEG's markers are (0xff and the marker's code): its headers'
+// and those between the scans of a progressive file.
+std::vector<std::size_t> MarkerPlaces(const std::vector<unsigned char>& jpeg) {
+  std::vector<std::size_t> places;
+  for (std::size_t at = 2; at + 1 < jpeg.size(); ++at) {
+    const unsigned code = jpeg[at + 1];
+    if (jpeg[at] == 0xff && code != 0 && code != 0xff && (code < 0xd0 || code > 0xd7)) places.push_back(at);
+  }
+  return places;
+}
+std::size_t NthMarker(const std::vector<unsigned char>& jpeg, unsigned code, int n) {
+  int seen = 0;
+  for (std::size_t at : MarkerPlaces(jpeg))
+    if (jpeg[at + 1] == code && ++seen == n) return at;
+  ADD_FAILURE() << "no marker " << std::hex << code << " number " << n;
+  return 0;
+}
+std::size_t LastMarker(const std::vector<unsigned char>& jpeg, unsigned code) {
+  std::size_t last = 0;
+  for (std::size_t at : MarkerPlaces(jpeg))
+    if (jpeg[at + 1] == code) last = at;
+  return last;
+}
+
+// Whether two pictures have the same pixels.
+bool SamePixels(const PixelSnapshot& a, const PixelSnapshot& b) {
+  const PixelSnapshot ra = RgbPixels(a), rb = RgbPixels(b);
+  if (ra->width != rb->width || ra->height != rb->height) return false;
+  for (std::int32_t y = 0; y < ra->height; ++y)
+    if (!std::equal(ra->Row(y), ra->Row(y) + ra->width, rb->Row(y))) return false;
+  return true;
+}
+
 }  // namespace
 
 TEST(Pictures, ConstructorMakesABlankPictureAndRefusesEmptySizes) {
@@ -296,6 +329,75 @@ TEST_F(PictureFiles, GrayscaleAndCmykJpegsOpen) {
   ASSERT_TRUE(c);
   EXPECT_LE(Distance(PixelAt(c, 4, 8), Rgb(255, 0, 0)), 6);
   EXPECT_LE(Distance(PixelAt(c, 28, 8), Rgb(0, 0, 128)), 6);
+}
+
+// A file cut short is refused with TurboJPEG's reason, whatever size its
+// header claims: a 1 KB file claiming 16384 x 16384 pixels as a file cut
+// in half, in every layout the decoder writes.
+TEST(JpegDecoding, AFileCutShortIsRefusedWhateverSizeItClaims) {
+  struct Case {
+    const char* what;
+    int format, samp, channels;
+  };
+  const Case cases[] = {{"4:2:0", TJPF_RGB, TJSAMP_420, 3},
+                        {"4:4:4", TJPF_RGB, TJSAMP_444, 3},
+                        {"grayscale", TJPF_GRAY, TJSAMP_GRAY, 1},
+                        {"CMYK", TJPF_CMYK, TJSAMP_444, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<unsigned char> pixels(64 * 64 * c.channels);
+    for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<unsigned char>(i * 7 + i / 192 * 13);
+    const auto whole = EncodeRaw(pixels, 64, 64, c.format, c.samp);
+    auto huge = whole;
+    const std::size_t frame = NthMarker(huge, 0xc0, 1);
+    for (std::size_t at : {frame + 5, frame + 7}) huge[at] = 0x40, huge[at + 1] = 0;  // height and width 16384
+    huge.resize(1024);
+    const std::vector<unsigned char> half(whole.begin(), whole.begin() + whole.size() / 2);
+    for (const auto& [name, bytes] : {std::pair{"cut in half", half}, {"claiming 16384 x 16384", huge}}) {
+      std::string why;
+      EXPECT_FALSE(DecodeJPEG(bytes.data(), bytes.size(), &why)) << name;
+      EXPECT_EQ(why, "Premature end of JPEG file") << name;
+    }
+    ASSERT_TRUE(DecodeJPEG(whole.data(), whole.size()));  // the decoder is fine after them
+  }
+}
+
+// A warning that leaves the picture whole (stray bytes between the scans of
+// a progressive file) still gives the whole picture, as the file without
+// them does; an error after such a warning leaves rows undecoded, and the
+// file is refused with the error as the reason.
+TEST(JpegDecoding, StrayBytesGiveTheWholePictureAndAnErrorAfterThemNone) {
+  struct Case {
+    const char* what;
+    int samp;
+    bool bogusTableAfter;
+  };
+  const Case cases[] = {{"4:2:0, stray bytes", TJSAMP_420, false},
+                        {"4:4:4, stray bytes", TJSAMP_444, false},
+                        {"4:2:0, stray bytes, then a bogus table", TJSAMP_420, true},
+                        {"4:4:4, stray bytes, then a bogus table", TJSAMP_444, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<unsigned char> pixels(63 * 47 * 3);
+    for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<unsigned char>(i * 7 + i / 189 * 13);
+    const auto clean = EncodeRaw(pixels, 63, 47, TJPF_RGB, c.samp, TJFLAG_PROGRESSIVE);
+    auto damaged = clean;
+    if (c.bogusTableAfter) {
+      const std::size_t table = LastMarker(damaged, 0xc4);
+      std::fill_n(damaged.begin() + static_cast<std::ptrdiff_t>(table) + 5, 16, 0xff);  // its code counts
+    }
+    const std::size_t secondScan = NthMarker(damaged, 0xda, 2);
+    damaged.insert(damaged.begin() + static_cast<std::ptrdiff_t>(secondScan), {0x12, 0x34, 0x56});
+    std::string why;
+    const PixelSnapshot read = DecodeJPEG(damaged.data(), damaged.size(), &why);
+    if (c.bogusTableAfter) {
+      EXPECT_FALSE(read);
+      EXPECT_EQ(why, "Bogus Huffman table definition");
+    } else {
+      ASSERT_TRUE(read) << why;
+      EXPECT_TRUE(SamePixels(read, DecodeJPEG(clean.data(), clean.size())));
+    }
+  }
 }
 
 TEST_F(PictureFiles, BrokenFilesGiveNoPicture) {
