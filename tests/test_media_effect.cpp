@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 
+#include "files/folder_item.h"
 #include "media/effect.h"
+#include "runtime/runtime.h"
 #include "support/media_fixtures.h"
 #include "testing.h"
 
@@ -22,6 +25,36 @@ Ref<QTEffectSequence> Sequence(const Ref<Picture>& a, const Ref<Picture>& b, std
 Ref<Picture> Step(const Ref<QTEffectSequence>& s, std::int32_t j) {
   s->SetFrame(j);
   return s->Image();
+}
+
+// Photo-like pixels of `channels` bytes each: shading with fine grain up to
+// the last column and row, so that every block of an encoding has detail.
+std::vector<unsigned char> PhotoBytes(int w, int h, int channels, std::uint32_t seed) {
+  std::vector<unsigned char> bytes(static_cast<std::size_t>(w) * h * channels);
+  std::uint32_t state = seed;
+  std::size_t i = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      for (int c = 0; c < channels; ++c) {
+        state = state * 1664525u + 1013904223u;
+        bytes[i++] = static_cast<unsigned char>(x * (c + 1) + y * (3 - c % 3) + (state >> 26));
+      }
+  return bytes;
+}
+
+// Makes and lets go of pictures' storage of that size in both layouts,
+// every byte set to `junk`: the next pictures of that size reuse it.
+void LitterPixelPool(std::int32_t w, std::int32_t h, unsigned char junk) {
+  std::vector<std::shared_ptr<PixelBuffer>> held;
+  for (int i = 0; i < 4; ++i) {
+    auto rgb = NewPixelBuffer(w, h);
+    std::memset(rgb->Storage(), junk, static_cast<std::size_t>(w) * h * 4);
+    auto yuv = NewPixelBuffer(w, h, PixelLayout::kYuv420);
+    const std::uint8_t* end = yuv->PlaneStorage(2) + static_cast<std::size_t>(yuv->PlaneStride(2)) * ((h + 1) / 2);
+    std::memset(yuv->PlaneStorage(0), junk, static_cast<std::size_t>(end - yuv->PlaneStorage(0)));
+    held.push_back(std::move(rgb));
+    held.push_back(std::move(yuv));
+  }
 }
 
 long ResidentKilobytes() {
@@ -104,6 +137,91 @@ TEST(CrossFade, TheSeamMakesAChosenStepGiveNone) {
   EXPECT_TRUE(Step(s, 3));
   effect_seam::FailWhen({});
   EXPECT_TRUE(Step(s, 2));
+}
+
+// A frame depends on its photos, margins and step alone: every byte an
+// encoder reads was written for it, the padding of odd-sized planes too, so
+// the same fade gives the same bytes whatever the pixel pool held before.
+// Each fade runs twice as a run does (inside a handler, saved by the
+// workers), after the pool was littered with other bytes.
+TEST(CrossFade, TheSameFadeGivesTheSameBytesWhateverThePixelPoolHeld) {
+  constexpr int kCmyk = -1;  // a sampling of its own here: 4:4:4 CMYK
+  struct Photo {
+    std::int32_t w, h;
+    int samp;  // TJSAMP_*, or kCmyk
+    int orientation = 1;
+  };
+  struct Margins {
+    std::int32_t left = 0, top = 0, right = 0, bottom = 0;
+  };
+  struct Case {
+    const char* what;
+    Photo first, second;
+    Margins margins = {};
+  };
+  const Case cases[] = {
+      {"4:2:0, odd width and height", {263, 187, TJSAMP_420}, {263, 187, TJSAMP_420}},
+      {"4:2:0, odd width", {263, 188, TJSAMP_420}, {263, 188, TJSAMP_420}},
+      {"4:2:0, odd height", {264, 187, TJSAMP_420}, {264, 187, TJSAMP_420}},
+      {"4:2:0, even sizes", {264, 188, TJSAMP_420}, {264, 188, TJSAMP_420}},
+      {"4:2:2", {263, 187, TJSAMP_422}, {263, 187, TJSAMP_422}},
+      {"4:4:4", {263, 187, TJSAMP_444}, {263, 187, TJSAMP_444}},
+      {"grayscale", {263, 187, TJSAMP_GRAY}, {263, 187, TJSAMP_GRAY}},
+      {"CMYK", {263, 187, kCmyk}, {263, 187, kCmyk}},
+      {"4:2:0 then 4:4:4", {263, 187, TJSAMP_420}, {263, 187, TJSAMP_444}},
+      {"a smaller first photo, fitted on black", {201, 151, TJSAMP_420}, {263, 187, TJSAMP_420}},
+      {"EXIF-rotated", {187, 263, TJSAMP_420, 6}, {187, 263, TJSAMP_420, 8}},
+      {"margins leaving an even corner and odd sizes", {263, 187, TJSAMP_420}, {263, 187, TJSAMP_420}, {2, 2, 4, 2}},
+      {"margins leaving an odd corner", {264, 188, TJSAMP_420}, {264, 188, TJSAMP_420}, {1, 3, 2, 2}},
+  };
+  constexpr std::int32_t kSteps = 4;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchFolder dir;
+    std::uint32_t seed = 1;
+    for (const auto& [name, photo] : {std::pair{"1.jpg", c.first}, {"2.jpg", c.second}}) {
+      const bool gray = photo.samp == TJSAMP_GRAY, cmyk = photo.samp == kCmyk;
+      const int channels = gray ? 1 : cmyk ? 4 : 3;
+      const int format = gray ? TJPF_GRAY : cmyk ? TJPF_CMYK : TJPF_RGB;
+      const auto jpeg = EncodeRaw(PhotoBytes(photo.w, photo.h, channels, seed++), photo.w, photo.h, format,
+                                  cmyk ? TJSAMP_444 : photo.samp);
+      WriteAll(dir / name, photo.orientation == 1 ? jpeg : WithExifOrientation(jpeg, photo.orientation));
+    }
+    const Margins& m = c.margins;
+    auto cropped = [&](const Ref<Picture>& p) {
+      const std::int32_t w = p->Width() - m.left - m.right, h = p->Height() - m.top - m.bottom;
+      if (w == p->Width() && h == p->Height()) return p;
+      Ref<Picture> crop = NewPicture(w, h);
+      crop->Graphics()->DrawPicture(p, 0, 0, w, h, m.left, m.top, w, h);
+      return crop;
+    };
+    auto fade = [&](unsigned char junk, const std::string& prefix) {
+      ClearPictureFileCaches();  // decoded and encoded afresh
+      for (const Photo& p : {c.first, c.second}) {
+        const bool turned = p.orientation >= 5;
+        const std::int32_t w = turned ? p.h : p.w, h = turned ? p.w : p.h;
+        LitterPixelPool(w, h, junk);
+        LitterPixelPool(w - m.left - m.right, h - m.top - m.bottom, junk);
+      }
+      RuntimeDispatch([&] {
+        Ref<Picture> first = cropped(GetFolderItem(dir / "1.jpg")->OpenAsPicture());
+        Ref<Picture> second = cropped(GetFolderItem(dir / "2.jpg")->OpenAsPicture());
+        const bool turned = c.second.orientation >= 5;  // upright, then cropped
+        ASSERT_EQ(second->Width(), (turned ? c.second.h : c.second.w) - m.left - m.right);
+        Ref<QTEffectSequence> s = Sequence(first, second, kSteps);
+        for (std::int32_t j = 1; j <= kSteps; ++j)
+          GetFolderItem(dir / (prefix + std::to_string(j)))->SaveAsJPEG(Step(s, j));
+      });
+      std::vector<std::vector<unsigned char>> frames;
+      for (std::int32_t j = 1; j <= kSteps; ++j) frames.push_back(ReadAll(dir / (prefix + std::to_string(j))));
+      return frames;
+    };
+    const auto once = fade(0xab, "once"), again = fade(0x5c, "again");
+    for (std::int32_t j = 1; j <= kSteps; ++j) {
+      ASSERT_FALSE(once[j - 1].empty()) << "step " << j;
+      EXPECT_TRUE(once[j - 1] == again[j - 1]) << "step " << j << " differs";
+    }
+  }
 }
 
 TEST(CrossFade, AMillionStepsInBoundedMemory) {

@@ -27,30 +27,6 @@ using namespace media_test;
 
 namespace {
 
-// Raw TurboJPEG encoding of packed pixels of the given format.
-std::vector<unsigned char> EncodeRaw(const std::vector<unsigned char>& pixels, int w, int h, int format, int samp) {
-  tjhandle tj = tjInitCompress();
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  EXPECT_EQ(tjCompress2(tj, pixels.data(), w, 0, h, format, &out, &size, samp, 95, 0), 0) << tjGetErrorStr2(tj);
-  std::vector<unsigned char> bytes(out, out + size);
-  tjFree(out);
-  tjDestroy(tj);
-  return bytes;
-}
-
-// A JPEG with an EXIF block holding only the orientation tag.
-std::vector<unsigned char> WithExifOrientation(std::vector<unsigned char> jpeg, int orientation) {
-  const unsigned char app1[] = {0xff, 0xe1, 0x00, 0x22, 'E', 'x', 'i', 'f', 0, 0,            // APP1, length 34
-                                'M', 'M', 0x00, 0x2a, 0x00, 0x00, 0x00, 0x08,              // TIFF header
-                                0x00, 0x01,                                                // one entry
-                                0x01, 0x12, 0x00, 0x03, 0x00, 0x00, 0x00, 0x01,            // orientation, SHORT
-                                0x00, static_cast<unsigned char>(orientation), 0x00, 0x00,  // its value
-                                0x00, 0x00, 0x00, 0x00};                                   // no next IFD
-  jpeg.insert(jpeg.begin() + 2, std::begin(app1), std::end(app1));
-  return jpeg;
-}
-
 // Four quadrants of distinct colours, big enough to survive 4:2:0.
 Ref<Picture> Quadrants(std::int32_t w, std::int32_t h) {
   const std::uint32_t colours[4] = {Rgb(220, 30, 30), Rgb(30, 200, 40), Rgb(40, 40, 210), Rgb(230, 230, 40)};
@@ -75,6 +51,39 @@ class PictureFiles : public ::testing::Test {
   void SetUp() override { ClearPictureFileCaches(); }
   ScratchFolder dir;
 };
+
+// Where a JPEG's markers are (0xff and the marker's code): its headers'
+// and those between the scans of a progressive file.
+std::vector<std::size_t> MarkerPlaces(const std::vector<unsigned char>& jpeg) {
+  std::vector<std::size_t> places;
+  for (std::size_t at = 2; at + 1 < jpeg.size(); ++at) {
+    const unsigned code = jpeg[at + 1];
+    if (jpeg[at] == 0xff && code != 0 && code != 0xff && (code < 0xd0 || code > 0xd7)) places.push_back(at);
+  }
+  return places;
+}
+std::size_t NthMarker(const std::vector<unsigned char>& jpeg, unsigned code, int n) {
+  int seen = 0;
+  for (std::size_t at : MarkerPlaces(jpeg))
+    if (jpeg[at + 1] == code && ++seen == n) return at;
+  ADD_FAILURE() << "no marker " << std::hex << code << " number " << n;
+  return 0;
+}
+std::size_t LastMarker(const std::vector<unsigned char>& jpeg, unsigned code) {
+  std::size_t last = 0;
+  for (std::size_t at : MarkerPlaces(jpeg))
+    if (jpeg[at + 1] == code) last = at;
+  return last;
+}
+
+// Whether two pictures have the same pixels.
+bool SamePixels(const PixelSnapshot& a, const PixelSnapshot& b) {
+  const PixelSnapshot ra = RgbPixels(a), rb = RgbPixels(b);
+  if (ra->width != rb->width || ra->height != rb->height) return false;
+  for (std::int32_t y = 0; y < ra->height; ++y)
+    if (!std::equal(ra->Row(y), ra->Row(y) + ra->width, rb->Row(y))) return false;
+  return true;
+}
 
 }  // namespace
 
@@ -320,6 +329,75 @@ TEST_F(PictureFiles, GrayscaleAndCmykJpegsOpen) {
   ASSERT_TRUE(c);
   EXPECT_LE(Distance(PixelAt(c, 4, 8), Rgb(255, 0, 0)), 6);
   EXPECT_LE(Distance(PixelAt(c, 28, 8), Rgb(0, 0, 128)), 6);
+}
+
+// A file cut short is refused with TurboJPEG's reason, whatever size its
+// header claims: a 1 KB file claiming 16384 x 16384 pixels as a file cut
+// in half, in every layout the decoder writes.
+TEST(JpegDecoding, AFileCutShortIsRefusedWhateverSizeItClaims) {
+  struct Case {
+    const char* what;
+    int format, samp, channels;
+  };
+  const Case cases[] = {{"4:2:0", TJPF_RGB, TJSAMP_420, 3},
+                        {"4:4:4", TJPF_RGB, TJSAMP_444, 3},
+                        {"grayscale", TJPF_GRAY, TJSAMP_GRAY, 1},
+                        {"CMYK", TJPF_CMYK, TJSAMP_444, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<unsigned char> pixels(64 * 64 * c.channels);
+    for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<unsigned char>(i * 7 + i / 192 * 13);
+    const auto whole = EncodeRaw(pixels, 64, 64, c.format, c.samp);
+    auto huge = whole;
+    const std::size_t frame = NthMarker(huge, 0xc0, 1);
+    for (std::size_t at : {frame + 5, frame + 7}) huge[at] = 0x40, huge[at + 1] = 0;  // height and width 16384
+    huge.resize(1024);
+    const std::vector<unsigned char> half(whole.begin(), whole.begin() + whole.size() / 2);
+    for (const auto& [name, bytes] : {std::pair{"cut in half", half}, {"claiming 16384 x 16384", huge}}) {
+      std::string why;
+      EXPECT_FALSE(DecodeJPEG(bytes.data(), bytes.size(), &why)) << name;
+      EXPECT_EQ(why, "Premature end of JPEG file") << name;
+    }
+    ASSERT_TRUE(DecodeJPEG(whole.data(), whole.size()));  // the decoder is fine after them
+  }
+}
+
+// A warning that leaves the picture whole (stray bytes between the scans of
+// a progressive file) still gives the whole picture, as the file without
+// them does; an error after such a warning leaves rows undecoded, and the
+// file is refused with the error as the reason.
+TEST(JpegDecoding, StrayBytesGiveTheWholePictureAndAnErrorAfterThemNone) {
+  struct Case {
+    const char* what;
+    int samp;
+    bool bogusTableAfter;
+  };
+  const Case cases[] = {{"4:2:0, stray bytes", TJSAMP_420, false},
+                        {"4:4:4, stray bytes", TJSAMP_444, false},
+                        {"4:2:0, stray bytes, then a bogus table", TJSAMP_420, true},
+                        {"4:4:4, stray bytes, then a bogus table", TJSAMP_444, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<unsigned char> pixels(63 * 47 * 3);
+    for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<unsigned char>(i * 7 + i / 189 * 13);
+    const auto clean = EncodeRaw(pixels, 63, 47, TJPF_RGB, c.samp, TJFLAG_PROGRESSIVE);
+    auto damaged = clean;
+    if (c.bogusTableAfter) {
+      const std::size_t table = LastMarker(damaged, 0xc4);
+      std::fill_n(damaged.begin() + static_cast<std::ptrdiff_t>(table) + 5, 16, 0xff);  // its code counts
+    }
+    const std::size_t secondScan = NthMarker(damaged, 0xda, 2);
+    damaged.insert(damaged.begin() + static_cast<std::ptrdiff_t>(secondScan), {0x12, 0x34, 0x56});
+    std::string why;
+    const PixelSnapshot read = DecodeJPEG(damaged.data(), damaged.size(), &why);
+    if (c.bogusTableAfter) {
+      EXPECT_FALSE(read);
+      EXPECT_EQ(why, "Bogus Huffman table definition");
+    } else {
+      ASSERT_TRUE(read) << why;
+      EXPECT_TRUE(SamePixels(read, DecodeJPEG(clean.data(), clean.size())));
+    }
+  }
 }
 
 TEST_F(PictureFiles, BrokenFilesGiveNoPicture) {

@@ -51,12 +51,17 @@ PixelSnapshot BlendedOnDemand(PixelSnapshot a, PixelSnapshot b, std::uint32_t we
   const std::int32_t width = b->width, height = b->height;
   if (a->Layout() == PixelLayout::kYuv420 && b->Layout() == PixelLayout::kYuv420) {
     return PixelsOnDemand(width, height, PixelLayout::kYuv420, [a, b, weight](PixelBuffer& out) {
-      // Bands of chroma rows (two luma rows each) side by side.
+      // Bands of chroma rows (two luma rows each) side by side. Luma is
+      // blended over its padded extent, the column and row that pad an odd
+      // width or height included: the encoder reads them, and the storage
+      // may hold an earlier picture's pixels. They become the blend of the
+      // sources' own padding (which their decoder or blend wrote, or a
+      // view's neighbouring pixels), so a step depends on its sources alone.
       InBands(Half(out.height), [&](std::int32_t top, std::int32_t bottom) {
         for (int plane = 0; plane < 3; ++plane) {
-          const std::int32_t w = plane == 0 ? out.width : Half(out.width);
+          const std::int32_t w = plane == 0 ? 2 * Half(out.width) : Half(out.width);
           const std::int32_t first = plane == 0 ? 2 * top : top;
-          const std::int32_t last = plane == 0 ? std::min(out.height, 2 * bottom) : bottom;
+          const std::int32_t last = plane == 0 ? 2 * bottom : bottom;
           const std::uint8_t *pa = a->Plane(plane), *pb = b->Plane(plane);
           std::uint8_t* po = out.PlaneStorage(plane);
           for (std::int32_t y = first; y < last; ++y)

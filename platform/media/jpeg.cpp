@@ -84,7 +84,8 @@ void CmykToRgb32(const unsigned char* cmyk, std::uint32_t* out, std::size_t coun
   }
 }
 
-// A warning that means the picture is incomplete: the file was cut short.
+// Whether a failed decoding leaves no picture: an error, or a warning that
+// the file was cut short (TurboJPEG would make up the missing rest).
 bool IsTruncationWarning(tjhandle handle) {
   if (tjGetErrorCode(handle) != TJERR_WARNING) return true;
   const char* text = tjGetErrorStr2(handle);
@@ -114,33 +115,44 @@ std::shared_ptr<PixelBuffer> DecodeJPEG(const unsigned char* data, std::size_t s
   if (width <= 0 || height <= 0 || std::int64_t{width} * height > kMaxPicturePixels)
     return fail("the picture is too large (" + std::to_string(width) + " x " + std::to_string(height) + " pixels)");
   const Orientation orientation = ExifOrientation(data, size);
-  if (subsamp == TJSAMP_420 && colorspace == TJCS_YCbCr && orientation.IsIdentity()) {
-    // Kept as the JPEG holds it: a quarter of the memory of RGB32, and
-    // blended and encoded again without converting.
-    auto pixels = NewPixelBuffer(width, height, PixelLayout::kYuv420);
-    unsigned char* planes[3] = {pixels->PlaneStorage(0), pixels->PlaneStorage(1), pixels->PlaneStorage(2)};
-    int strides[3] = {pixels->PlaneStride(0), pixels->PlaneStride(1), pixels->PlaneStride(2)};
-    const int rc = tjDecompressToYUVPlanes(tj, data, length, planes, width, strides, height, 0);
-    replace.problem = rc != 0;
-    if (rc != 0 && IsTruncationWarning(tj)) return fail(tjGetErrorStr2(tj));
-    return pixels;
-  }
-  auto pixels = NewPixelBuffer(width, height);
+  // A colour JPEG of 4:2:0 that needs no turning is kept as it holds it: a
+  // quarter of the memory of RGB32, and blended and encoded again without
+  // converting. TurboJPEG writes its planes whole, luma's padding included.
+  const bool yuv = subsamp == TJSAMP_420 && colorspace == TJCS_YCbCr && orientation.IsIdentity();
+  const bool cmyk = colorspace == TJCS_CMYK || colorspace == TJCS_YCCK;
+  auto pixels = yuv ? NewPixelBuffer(width, height, PixelLayout::kYuv420) : NewPixelBuffer(width, height);
   const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-  int rc = 0;
-  if (colorspace == TJCS_CMYK || colorspace == TJCS_YCCK) {
-    std::vector<unsigned char> cmyk(count * 4);
-    rc = tjDecompress2(tj, data, length, cmyk.data(), width, width * 4, height, TJPF_CMYK, 0);
-    if (rc == 0 || !IsTruncationWarning(tj)) CmykToRgb32(cmyk.data(), pixels->Storage(), count);
-  } else {
-    rc = tjDecompress2(tj, data, length, reinterpret_cast<unsigned char*>(pixels->Storage()), width, width * 4,
-                       height, TJPF_BGRA, 0);
+  std::unique_ptr<unsigned char[]> cmykBytes;  // every byte written by a decoding that gives a picture
+  if (cmyk) cmykBytes = std::make_unique_for_overwrite<unsigned char[]>(count * 4);
+  auto decode = [&](tjhandle handle, int flags) {
+    if (yuv) {
+      unsigned char* planes[3] = {pixels->PlaneStorage(0), pixels->PlaneStorage(1), pixels->PlaneStorage(2)};
+      int strides[3] = {pixels->PlaneStride(0), pixels->PlaneStride(1), pixels->PlaneStride(2)};
+      return tjDecompressToYUVPlanes(handle, data, length, planes, width, strides, height, flags);
+    }
+    if (cmyk) return tjDecompress2(handle, data, length, cmykBytes.get(), width, width * 4, height, TJPF_CMYK, flags);
+    return tjDecompress2(handle, data, length, reinterpret_cast<unsigned char*>(pixels->Storage()), width, width * 4,
+                         height, TJPF_BGRA, flags);
+  };
+  // Stopped at the first warning: a file cut short fails at once, where
+  // TurboJPEG would otherwise make up all the rows its header claims (a
+  // 1 KB file may claim a quarter of a gigapixel).
+  if (decode(tj, TJFLAG_STOPONWARNING) != 0) {
+    replace.problem = true;
+    if (IsTruncationWarning(tj)) return fail(tjGetErrorStr2(tj));
+    // Other warnings (stray bytes between markers and the like) leave a
+    // complete picture, as other readers show it: decoded again to the end,
+    // on a fresh decoder. TurboJPEG keeps the text of the first warning,
+    // unless an error comes after it and stops the decoding: then rows are
+    // missing, and the error is the reason.
+    const std::string warning = tjGetErrorStr2(tj);
+    DecompressorSlot().reset();
+    tj = Decompressor();
+    if (decode(tj, 0) != 0 && (tjGetErrorCode(tj) != TJERR_WARNING || warning != tjGetErrorStr2(tj)))
+      return fail(tjGetErrorStr2(tj));
   }
-  replace.problem = rc != 0;
-  // Warnings other than a cut-short file (stray bytes between markers and
-  // the like) leave a complete picture, as other readers show it.
-  if (rc != 0 && IsTruncationWarning(tj)) return fail(tjGetErrorStr2(tj));
-  return ApplyOrientation(std::move(pixels), orientation);
+  if (cmyk) CmykToRgb32(cmykBytes.get(), pixels->Storage(), count);
+  return yuv ? pixels : ApplyOrientation(std::move(pixels), orientation);
 }
 
 EncodedJpeg::EncodedJpeg(std::vector<Storage> storage, std::vector<unsigned char> joints,

@@ -42,7 +42,8 @@ bool LooksLikeJPEG(const unsigned char* data, std::size_t size) noexcept;
 // The JPEG's pixels, upright by its EXIF orientation; grayscale and CMYK
 // files included. A colour JPEG of 4:2:0 that needs no turning keeps its
 // YUV planes (PixelLayout::kYuv420); others give RGB32. None for a file
-// that does not decode or is cut short; `why` (if given) then says why, in
+// that does not decode or is cut short (told at the first missing byte,
+// whatever size the file claims); `why` (if given) then says why, in
 // TurboJPEG's words where it has them.
 std::shared_ptr<PixelBuffer> DecodeJPEG(const unsigned char* data, std::size_t size, std::string* why = nullptr);
 // The pixels as JPEG, quality 90, 4:2:0 (YUV pixels as they are, without

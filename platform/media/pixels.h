@@ -44,6 +44,11 @@ class PixelBuffer {
   std::size_t Stride() const noexcept { return stride_; }
   // kYuv420: plane 0 (luma, width x height), 1 (Cb) and 2 (Cr) (each
   // (width + 1) / 2 x (height + 1) / 2), rows PlaneStride(p) bytes apart.
+  // Luma is padded to even sizes: for an odd width or height there is one
+  // more column or row, which the JPEG encoder reads with the rest. It is
+  // part of the picture: whoever fills a YUV buffer fills it too (decoded
+  // from the file, or blended from the sources' padding); a view's padding
+  // is its source's next column or row.
   const std::uint8_t* Plane(int plane) const;
   int PlaneStride(int plane) const noexcept { return plane == 0 ? static_cast<int>(stride_) : chromaStride_; }
 
@@ -76,12 +81,13 @@ class PixelBuffer {
 std::uint64_t NewContentStamp() noexcept;
 
 // A buffer of that size and layout with storage of its own whose pixels are
-// not yet set (the caller fills every one). Raises RuntimeException naming
+// not yet set: the storage may hold an earlier picture's bytes, so the
+// caller fills every one, the padding of YUV planes included. Raises RuntimeException naming
 // the size when it is not positive or too large to hold.
 std::shared_ptr<PixelBuffer> NewPixelBuffer(std::int32_t width, std::int32_t height,
                                             PixelLayout layout = PixelLayout::kRgb32);
 // A buffer whose pixels `fill` writes into its own storage (as a new buffer
-// of that size and layout) the first time they are read.
+// of that size and layout, every byte of it) the first time they are read.
 PixelSnapshot PixelsOnDemand(std::int32_t width, std::int32_t height, PixelLayout layout,
                              std::function<void(PixelBuffer&)> fill);
 // The rectangle (x, y, width, height) of the source, which it must lie in,

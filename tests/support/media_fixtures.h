@@ -2,12 +2,14 @@
 // Small fixtures for the media tests: a scratch folder, pictures of known
 // content and colour comparisons.
 #include <gtest/gtest.h>
+#include <turbojpeg.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -81,6 +83,32 @@ inline std::vector<unsigned char> ReadAll(const std::string& path) {
 inline void WriteAll(const std::string& path, const std::vector<unsigned char>& bytes) {
   std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Raw TurboJPEG encoding of packed pixels of the given format (quality 95;
+// TJFLAG_PROGRESSIVE and the like in `flags`).
+inline std::vector<unsigned char> EncodeRaw(const std::vector<unsigned char>& pixels, int w, int h, int format,
+                                            int samp, int flags = 0) {
+  tjhandle tj = tjInitCompress();
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  EXPECT_EQ(tjCompress2(tj, pixels.data(), w, 0, h, format, &out, &size, samp, 95, flags), 0) << tjGetErrorStr2(tj);
+  std::vector<unsigned char> bytes(out, out + size);
+  tjFree(out);
+  tjDestroy(tj);
+  return bytes;
+}
+
+// A JPEG with an EXIF block holding only the orientation tag.
+inline std::vector<unsigned char> WithExifOrientation(std::vector<unsigned char> jpeg, int orientation) {
+  const unsigned char app1[] = {0xff, 0xe1, 0x00, 0x22, 'E', 'x', 'i', 'f', 0, 0,            // APP1, length 34
+                                'M', 'M', 0x00, 0x2a, 0x00, 0x00, 0x00, 0x08,              // TIFF header
+                                0x00, 0x01,                                                // one entry
+                                0x01, 0x12, 0x00, 0x03, 0x00, 0x00, 0x00, 0x01,            // orientation, SHORT
+                                0x00, static_cast<unsigned char>(orientation), 0x00, 0x00,  // its value
+                                0x00, 0x00, 0x00, 0x00};                                   // no next IFD
+  jpeg.insert(jpeg.begin() + 2, std::begin(app1), std::end(app1));
+  return jpeg;
 }
 
 }  // namespace media_test
