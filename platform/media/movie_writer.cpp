@@ -237,6 +237,7 @@ void MovieWriter::Append(const Picture& picture) {
                              static_cast<std::size_t>(encodedWidth_) * static_cast<std::size_t>(encodedHeight_) * 3 / 2;
   const movie_queue::Limits limits = movie_queue::CurrentLimits();
   auto job = std::make_shared<Job>(Job{.pixels = std::move(pixels), .charge = charge});
+  bool queued = false;
   {
     Lock lock(mutex_);
     drained_.wait(lock, [&] {
@@ -244,6 +245,7 @@ void MovieWriter::Append(const Picture& picture) {
              (queued_ < limits.pictures && queuedBytes_ + charge <= limits.bytes);
     });
     if (failure_.empty()) {
+      queued = true;
       job->index = appended_++;
       ++queued_;
       queuedBytes_ += charge;
@@ -252,7 +254,10 @@ void MovieWriter::Append(const Picture& picture) {
       Settings().stats.peakBytes = std::max(Settings().stats.peakBytes, queuedBytes_);
     }
   }
-  RaiseQueuedFailure();  // one that came while this picture waited for room
+  // A failure that came while this picture waited for room is raised; one
+  // that comes once it is counted in the queue is not, for then its
+  // conversion must run (and skip its work), or the queue never empties.
+  if (!queued) RaiseQueuedFailure();
   try {
     task_pool::Post([this, job] { Convert(job->index, std::move(job->pixels), job->charge); });
   } catch (...) {
