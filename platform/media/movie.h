@@ -39,8 +39,10 @@ class EditableMovie : public Object {
   std::int32_t TimeDuration();
 
   // A new video track of that size and rate (kept as given: 29.97 stays
-  // 29.97). None when the rate is not a positive finite number, a size is
-  // below 1, the movie is not being written or already has its track.
+  // 29.97). None when the rate is not one a track holds exactly (from
+  // 0.001 to 1000000 with at most 3 decimals), the size is below 1 or
+  // beyond what the encoder takes (16384 x 16128 or 16128 x 16384 at
+  // most), the movie is not being written or already has its track.
   Ref<QTVideoTrack> NewVideoTrack(std::int32_t width, std::int32_t height, double frameRate);
 
  private:
@@ -64,7 +66,9 @@ class QTVideoTrack : public Object {
   // size is scaled to fit, centred on black. The frame is converted and
   // encoded on the platform's workers while the caller goes on; a failure
   // raises IOException with FFmpeg's text at this append or a later one, or
-  // when the movie is finished (after the handler that let it go).
+  // when the movie is finished (after the handler that let it go). The
+  // first append makes the file: a name that cannot be made in its folder
+  // (too long, a folder in its place) fails there, before any encoding.
   void AppendPicture(const Ref<Picture>& picture);
 
  private:

@@ -1,11 +1,16 @@
 #include "media/movie_writer.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
+#include <climits>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <optional>
 
 #include "files/paths.h"
 #include "files/temp_files.h"
@@ -37,6 +42,54 @@ void CopyPadded(const std::uint32_t* src, std::size_t srcStride, int w, int h, s
 
 constexpr std::size_t kMiB = std::size_t{1} << 20;
 
+// The rate as the fraction its shortest decimal text says, reduced (29.97
+// is 2997/100, 12.5 is 25/2); none when either part is beyond 32 bits.
+std::optional<AVRational> ExactRate(double rate) {
+  char text[64];
+  const auto [end, error] = std::to_chars(text, text + sizeof text, rate);
+  if (error != std::errc{}) return std::nullopt;
+  // digits * 10^exponent, the point and the "e" part folded into the exponent
+  std::uint64_t digits = 0;
+  int exponent = 0;
+  bool fraction = false;
+  const char* at = text;
+  for (; at != end && *at != 'e'; ++at) {
+    if (*at == '.') {
+      fraction = true;
+      continue;
+    }
+    if (*at < '0' || *at > '9') return std::nullopt;  // a sign: no rate
+    digits = digits * 10 + static_cast<std::uint64_t>(*at - '0');  // at most 17 digits
+    if (fraction) --exponent;
+  }
+  if (at != end) {
+    int power = 0;
+    const char* from = at + 1;
+    if (from != end && *from == '+') ++from;
+    if (std::from_chars(from, end, power).ptr != end) return std::nullopt;
+    exponent += power;
+  }
+  if (digits == 0) return std::nullopt;
+  std::uint64_t num = digits, den = 1;
+  for (; exponent > 0; --exponent) {
+    if (num > INT_MAX / 10) return std::nullopt;
+    num *= 10;
+  }
+  // num / 10^-exponent: the common factors 2 and 5 go before den grows.
+  for (; exponent < 0; ++exponent) {
+    for (const std::uint64_t factor : {2u, 5u}) {
+      if (num % factor == 0)
+        num /= factor;
+      else if (den > INT_MAX / factor)
+        return std::nullopt;
+      else
+        den *= factor;
+    }
+  }
+  if (num > INT_MAX) return std::nullopt;
+  return AVRational{static_cast<int>(num), static_cast<int>(den)};
+}
+
 // The queue's settings, shared by every movie.
 struct QueueSettings {
   std::mutex mutex;
@@ -50,6 +103,19 @@ QueueSettings& Settings() {
 }
 
 }  // namespace
+
+bool MovieRateIsHeld(double rate) {
+  if (!(rate > 0) || !std::isfinite(rate)) return false;
+  const std::optional<AVRational> q = ExactRate(rate);
+  // At most 3 decimals: the reduced denominator divides 1000.
+  return q && 1000 % q->den == 0 && q->num <= std::int64_t{1'000'000} * q->den;
+}
+
+bool MovieSizeIsHeld(std::int32_t width, std::int32_t height) {
+  constexpr std::int32_t kSide = 16384, kOtherSide = 16128;
+  return width >= 1 && height >= 1 && width <= kSide && height <= kSide &&
+         (width <= kOtherSide || height <= kOtherSide);
+}
 
 namespace movie_queue {
 
@@ -109,11 +175,9 @@ MovieWriter::~MovieWriter() {
 }
 
 bool MovieWriter::SetTrack(std::int32_t width, std::int32_t height, double rate) {
-  if (HasTrack() || width < 1 || height < 1 || !std::isfinite(rate) || rate <= 0) return false;
+  if (HasTrack() || !MovieSizeIsHeld(width, height) || !MovieRateIsHeld(rate)) return false;
   // The rate as typed: 29.97 becomes 2997/100, not 30000/1001.
-  const AVRational q = Ffmpeg().av_d2q(rate, 1'000'000);
-  if (q.num <= 0 || q.den <= 0) return false;
-  if (width > 16384 || height > 16384) return false;  // beyond what H.264 levels describe
+  const AVRational q = *ExactRate(rate);
   width_ = width;
   height_ = height;
   encodedWidth_ = (width + 1) & ~1;
@@ -136,7 +200,28 @@ void MovieWriter::Discard() noexcept {
   temp_.clear();
 }
 
+void MovieWriter::CheckTargetName() {
+  // The movie is renamed to its name only when complete; a name that
+  // cannot be made there must fail now, not after every frame is encoded.
+  // Looking the name up asks the folder's file system without making
+  // anything: a name too long for it, a folder that is none or cannot be
+  // searched fail here, as a folder in the movie's place does.
+  struct stat st {};
+  int error = 0;
+  if (lstat(target_.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) error = EISDIR;
+  } else if (errno != ENOENT) {
+    error = errno;
+  } else {
+    // Not there yet: some file systems measure a name only as it is made.
+    const long longest = pathconf(FolderOfPath(target_).c_str(), _PC_NAME_MAX);
+    if (longest > 0 && name_.size() > static_cast<std::size_t>(longest)) error = ENAMETOOLONG;
+  }
+  if (error != 0) throw IOException("while creating " + name_ + ": " + std::strerror(error));
+}
+
 void MovieWriter::Start() {
+  CheckTargetName();
   temp_ = NewTempPathBeside(target_);  // the movie is written there, then renamed
   const AVCodec* encoder = Ffmpeg().avcodec_find_encoder_by_name("libx264");
   if (!encoder) Fail("making the H.264 encoder for", AVERROR_ENCODER_NOT_FOUND);

@@ -13,6 +13,11 @@
 // - a failure of a queued picture (converting, encoding or writing) is
 //   raised at the next Append, or by Finish; the movie then leaves no file;
 // - Finish waits for every picture appended.
+//
+// The file is written under a temporary name beside the target and renamed
+// over it by Finish: nothing is ever under the target's name but a complete
+// movie. Whether the target's name can be made is checked before the first
+// picture is taken, so that a name the folder refuses fails at once.
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -33,8 +38,11 @@ struct MovieWriter {
   MovieWriter(const MovieWriter&) = delete;
   MovieWriter& operator=(const MovieWriter&) = delete;
 
-  // Whether a track of this size and rate can be made (a positive finite
-  // rate, sizes of 1 or more); sets the track.
+  // Whether a track of this size and rate can be made; sets the track. The
+  // rate is kept exactly as its shortest decimal text says (29.97 is
+  // 2997/100), so only such rates are taken: from 0.001 to 1000000 with at
+  // most 3 decimals (MovieRateIsHeld). The size is one the encoder takes
+  // (MovieSizeIsHeld).
   bool SetTrack(std::int32_t width, std::int32_t height, double rate);
   bool HasTrack() const noexcept { return width_ > 0; }
   // Queues the picture as the next frame; raises IOException, for this
@@ -61,6 +69,7 @@ struct MovieWriter {
   using Lock = std::unique_lock<std::mutex>;
 
   void Start();
+  void CheckTargetName();
   [[noreturn]] void Fail(const std::string& action, int code);
   void WritePackets(AVFrame* frame);
   void Discard() noexcept;
@@ -100,6 +109,17 @@ struct MovieWriter {
   std::vector<SwsPtr> spareScalers_;  // one converter per worker at most
 };
 
+
+// Whether a movie track holds the rate exactly: a rate from 0.001 to
+// 1000000 frames per second whose shortest decimal text has at most 3
+// decimals. The file stores it as that fraction (29.97 as 2997/100); within
+// these bounds every frame's duration fits the QuickTime file's 32-bit
+// fields, and the encoder's timing too.
+bool MovieRateIsHeld(double rate);
+// Whether the encoder takes a track of that size: at most 16384 pixels on
+// either side (libx264), and FFmpeg's limit on a picture's bytes, which
+// leaves one of the sides at most 16128 (16384 x 16128 or 16128 x 16384).
+bool MovieSizeIsHeld(std::int32_t width, std::int32_t height);
 
 // A failure that happened where no exception could be raised (a movie
 // finished as it was let go). The platform raises it at the end of the
