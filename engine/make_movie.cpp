@@ -63,7 +63,8 @@ std::string Trimmed(std::string_view text) {
 }
 
 // Appends the frames to a new movie at the target; the movie is finished
-// (its file complete) when this returns.
+// (its file complete) when this returns. Left by an exception (a quit, a
+// failure), the movie is let go unfinished and leaves no file.
 void AppendFrames(Window1& window, const std::vector<std::string>& framelist, FolderItem& target,
                   std::int32_t width, std::int32_t height, double frameRate) {
   auto itemAt = [&](std::size_t index) {

@@ -12,9 +12,12 @@ extern "C" {
 
 #include <QMainWindow>
 #include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <random>
 
 #include "support/engine_fixtures.h"
 #include "ui/window_qt.h"
@@ -437,34 +440,74 @@ TEST(MakeMovie, ANameTheFolderRefusesFailsBeforeAnyFrameIsConverted) {
   EXPECT_TRUE(FileNames(f.target.Path()).empty());
 }
 
-// The window manager's close button or Ctrl+Q while the movie is being
-// made ends the application as a normal quit, at once; the movie is
-// finished with the frames appended so far and plays, and no temporary
-// file is left.
-TEST(MakeMovie, CloseAndQuitMidwayLeaveAFinishedShorterMovie) {
-  for (const QuitRequest& c : kQuitRequests) {
+// The window manager's close button, Ctrl+Q or SIGTERM while the movie is
+// being made ends the application as a normal quit, within a second, also
+// while the movie is being finished after its last frame: the frames that
+// the encoder would take seconds to finish are dropped, and no file is
+// left, neither under the movie's name nor a temporary one. The photos are
+// big and grainy enough that finishing the movie with them would take well
+// over a second.
+TEST(MakeMovie, CloseQuitOrSigtermWhileMakingLeaveNoMovie) {
+  ScratchFolder photos;
+  const int count = 72;
+  {
+    Ref<Picture> grain = NewPicture(1920, 1080);
+    std::minstd_rand random(7);
+    for (int i = 0; i < count; ++i) {
+      std::uint32_t* bits = grain->Bits();
+      for (std::int32_t y = 0; y < 1080; ++y)
+        for (std::int32_t x = 0; x < 1920; ++x) {
+          const int level = (x / 8 + y / 8 + i * 9) % 200 + static_cast<int>(random() % 33);
+          bits[static_cast<std::size_t>(y) * 1920 + x] = Rgb(level, 255 - level, (level + 128) % 256);
+        }
+      char name[16];
+      std::snprintf(name, sizeof name, "%03d.jpg", i);
+      GetFolderItem(photos / name)->SaveAsJPEG(grain);
+    }
+  }
+  struct Case {
+    std::string what;
+    void (*request)();
+    bool whileFinishing;  // after the last frame was appended, not half way
+  };
+  std::vector<Case> cases;
+  for (const QuitRequest& r : kQuitRequests) cases.push_back({r.what, r.request, false});
+  cases.push_back({"SIGTERM", [] { raise(SIGTERM); }, false});
+  cases.push_back({std::string(kQuitRequests[0].what) + " while finishing", kQuitRequests[0].request, true});
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    FivePhotos f;
+    ScratchFolder target;
     std::chrono::steady_clock::time_point requested{};
+    auto request = [&] {
+      requested = std::chrono::steady_clock::now();
+      c.request();
+    };
     AppRun run = RunApp([&] {
-      dialog_seam::Answer(f.photos.Path());
-      dialog_seam::Answer(f.movie);
+      dialog_seam::Answer(photos.Path());
+      dialog_seam::Answer(target / "vindralo.mov");
       Watcher watcher;
+      bool asked = false;
       watcher.OnChange([&](const Shown& s) {
-        if (s.maximum != 100 || s.value != 50 || requested != std::chrono::steady_clock::time_point{}) return;
-        requested = std::chrono::steady_clock::now();
-        c.request();
+        if (asked || s.maximum != 100 || s.value < (c.whileFinishing ? 100 : 50)) return;
+        asked = true;
+        // The last frame's background task returns at once; the movie is
+        // being finished a moment later.
+        if (c.whileFinishing)
+          QTimer::singleShot(100, request);
+        else
+          request();
       });
       watcher.Start();
       Click("BevelButton6");  // returns when the quit has unwound the handler
       EXPECT_TRUE(RuntimeIsQuitting());
     });
-    EXPECT_LT(std::chrono::steady_clock::now() - requested, std::chrono::seconds(1)) << "the application ended late";
+    ASSERT_NE(requested, std::chrono::steady_clock::time_point{}) << "no quit was requested";
+    const auto took = std::chrono::steady_clock::now() - requested;
+    EXPECT_LT(took, std::chrono::seconds(1))
+        << "the application ended " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+        << " ms after the request";
     EXPECT_EQ(run.status, 0);
     EXPECT_TRUE(run.messages.empty());
-    EXPECT_EQ(FileNames(f.target.Path()), std::vector<std::string>{"vindralo.mov"});
-    const MovieFacts movie = ReadMovie(f.movie);
-    ASSERT_TRUE(movie.opened);
-    ExpectFramesInOrder(movie, {kColours[0], kColours[1], kColours[2]});
+    EXPECT_TRUE(FileNames(target.Path()).empty());
   }
 }

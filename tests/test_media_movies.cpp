@@ -18,6 +18,7 @@ extern "C" {
 #include <limits>
 #include <mutex>
 #include <random>
+#include <stdexcept>
 #include <thread>
 
 #include "files/folder_item.h"
@@ -342,6 +343,42 @@ TEST(MovieWriting, AMovieThatCannotBeMadeFailsAtOnceNamingTheFile) {
     EXPECT_EQ(AllNames(dir.Path()), std::vector<std::string>{"taken.mov"});
     EXPECT_TRUE(std::filesystem::is_empty(dir / "taken.mov"));
   }
+}
+
+// A movie is put under its name only when finished. Let go while an
+// exception unwinds the code that made it, it is abandoned: the pictures
+// queued are not converted, nothing is left and nothing is reported. One
+// made and let go while an exception unwinds (in a destructor) is still
+// finished: only an exception that came after it was made abandons it.
+TEST(MovieWriting, AMovieLetGoWhileAnExceptionUnwindsIsAbandoned) {
+  ScratchFolder dir;
+  QueueSeams seams;
+  movie_queue::SetLimits({.pictures = 40});
+  movie_queue::SetBeforeEachConversion([](std::int64_t) { Sleep(50); });  // far slower than appending
+  movie_queue::ResetStats();
+  try {
+    Ref<QTVideoTrack> track = GetFolderItem(dir / "cut.mov")->CreateMovie()->NewVideoTrack(64, 48, 25.0);
+    for (int i = 0; i < 40; ++i) track->AppendPicture(Solid(64, 48, FrameColour(i)));
+    throw std::runtime_error("the handler fails");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_NO_THROW(RaiseDeferredMediaErrors());
+  EXPECT_TRUE(AllNames(dir.Path()).empty());
+  EXPECT_LT(movie_queue::CurrentStats().conversions, 40u);
+
+  movie_queue::SetBeforeEachConversion(nullptr);
+  struct WritesAMovieWhenLeft {
+    std::string path;
+    ~WritesAMovieWhenLeft() { WriteMovie(path, 16, 16, 25.0, 3); }
+  };
+  try {
+    WritesAMovieWhenLeft writes{dir / "made.mov"};
+    throw std::runtime_error("leaving");
+  } catch (const std::runtime_error&) {
+  }
+  RaiseDeferredMediaErrors();
+  EXPECT_EQ(AllNames(dir.Path()), std::vector<std::string>{"made.mov"});
+  EXPECT_EQ(ProbeMovie(dir / "made.mov").frames, 3);
 }
 
 TEST(MovieWriting, AFailureWhileFinishingIsRaisedAfterwardsAndLeavesNoTemporaryFile) {

@@ -5,16 +5,20 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <climits>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <system_error>
+#include <thread>
 
 #include "files/paths.h"
 #include "files/temp_files.h"
 #include "media/fit.h"
+#include "runtime/runtime.h"
 #include "runtime/task_pool.h"
 #include "testing.h"
 
@@ -41,6 +45,22 @@ void CopyPadded(const std::uint32_t* src, std::size_t srcStride, int w, int h, s
 }
 
 constexpr std::size_t kMiB = std::size_t{1} << 20;
+
+// Closing libx264 waits for the frames its threads have begun, which takes
+// seconds for big frames even when the rest is dropped. An encoder given up
+// (a failed or abandoned movie) is therefore closed on a thread of its own
+// that nothing waits for: the closing touches the encoder's own memory only,
+// so the movie's file is dealt with at once and the process may end
+// meanwhile.
+void CloseAside(CodecContext codec) noexcept {
+  if (!codec) return;
+  try {
+    std::thread([codec = std::move(codec)]() mutable { codec.reset(); }).detach();
+  } catch (...) {
+    // No thread to be had: the encoder went with the thread's arguments,
+    // closed here.
+  }
+}
 
 // The rate as the fraction its shortest decimal text says, reduced (29.97
 // is 2997/100, 12.5 is 25/2); none when either part is beyond 32 bits.
@@ -161,11 +181,18 @@ void RaiseDeferredMediaErrors() {
   if (!errors.empty()) throw IOException(errors.front());
 }
 
-MovieWriter::MovieWriter(std::string target) : target_(std::move(target)), name_(NameOfPath(target_)) {}
+MovieWriter::MovieWriter(std::string target)
+    : target_(std::move(target)), name_(NameOfPath(target_)), unwindingAtCreation_(std::uncaught_exceptions()) {}
 
 MovieWriter::~MovieWriter() {
+  if (std::uncaught_exceptions() > unwindingAtCreation_) {
+    Abandon();
+    return;
+  }
   try {
     Finish();
+  } catch (const QuitSignal&) {
+    Abandon();  // the application quits while the movie is finished: given up
   } catch (const RuntimeException& e) {
     ReportDeferredMediaError(e.Message());
   } catch (const std::exception& e) {
@@ -193,7 +220,7 @@ void MovieWriter::Fail(const std::string& action, int code) {
 }
 
 void MovieWriter::Discard() noexcept {
-  codec_.reset();
+  CloseAside(std::move(codec_));
   format_.reset();
   stream_ = nullptr;
   if (!temp_.empty()) unlink(temp_.c_str());
@@ -260,6 +287,9 @@ void MovieWriter::Start() {
 
   rc = Ffmpeg().avio_open(&format_->pb, temp_.c_str(), AVIO_FLAG_WRITE);
   if (rc < 0) Fail("creating", rc);
+  // Moving the index to the front reads the whole file again as it ends;
+  // a movie abandoned meanwhile stops that.
+  format_->interrupt_callback = {&MovieWriter::Interrupted, this};
   AVDictionary* raw_opts = nullptr;
   Ffmpeg().av_dict_set(&raw_opts, "movflags", "+faststart", 0);
   std::unique_ptr<AVDictionary, DictionaryFree> opts(raw_opts);
@@ -273,10 +303,23 @@ void MovieWriter::Start() {
   started_ = true;
 }
 
+template <class Ready>
+void MovieWriter::Await(Lock& lock, Ready ready) {
+  if (RuntimeDispatchDepth() == 0) return drained_.wait(lock, ready);
+  while (!drained_.wait_for(lock, std::chrono::milliseconds(50), ready)) {
+    lock.unlock();
+    RuntimeBackgroundTask();  // may unwind the caller: the lock is not held then
+    lock.lock();
+  }
+}
+
+int MovieWriter::Interrupted(void* writer) noexcept { return static_cast<MovieWriter*>(writer)->abandoned_ ? 1 : 0; }
+
 void MovieWriter::WritePackets(AVFrame* frame) {
   int rc = Ffmpeg().avcodec_send_frame(codec_.get(), frame);
   if (rc < 0) Fail("encoding a frame of", rc);
   for (;;) {
+    if (abandoned_) return;  // what the encoder still holds is dropped
     rc = Ffmpeg().avcodec_receive_packet(codec_.get(), packet_.get());
     if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return;
     if (rc < 0) Fail("encoding a frame of", rc);
@@ -325,10 +368,15 @@ void MovieWriter::Append(const Picture& picture) {
   bool queued = false;
   {
     Lock lock(mutex_);
-    drained_.wait(lock, [&] {
+    const auto room = [&] {
       return !failure_.empty() || queued_ == 0 ||
              (queued_ < limits.pictures && queuedBytes_ + charge <= limits.bytes);
-    });
+    };
+    // The wait lasts as long as the encoder holds the queue up, most of a
+    // second at times with big frames (its look-ahead decides several at
+    // once); a quit unwinds the handler from here, before anything of this
+    // picture is queued.
+    Await(lock, room);
     if (failure_.empty()) {
       queued = true;
       job->index = appended_++;
@@ -401,7 +449,7 @@ void MovieWriter::Convert(std::int64_t index, PixelSnapshot pixels, std::size_t 
   bool skip = false;
   {
     std::lock_guard lock(mutex_);
-    skip = !failure_.empty();  // nothing more is written: no need to convert
+    skip = !failure_.empty() || abandoned_;  // nothing more is written: no need to convert
     if (!spareFrames_.empty()) {
       done.frame = std::move(spareFrames_.back());
       spareFrames_.pop_back();
@@ -445,7 +493,9 @@ void MovieWriter::Drain(Lock& lock) noexcept {
   for (auto it = ready_.find(encoded_); it != ready_.end(); it = ready_.find(encoded_)) {
     Converted next = std::move(it->second);
     ready_.erase(it);
-    if (failure_.empty() && !next.error.empty()) {
+    if (abandoned_) {
+      // dropped: the frame is not encoded
+    } else if (failure_.empty() && !next.error.empty()) {
       failure_ = std::move(next.error);
       lock.unlock();
       Discard();
@@ -471,13 +521,29 @@ void MovieWriter::Drain(Lock& lock) noexcept {
   }
 }
 
+void MovieWriter::Abandon() noexcept {
+  finished_ = true;
+  {
+    // The workers' conversions under way and the end of the file being
+    // written hold this writer: they stop soon, and the conversions not yet
+    // begun skip their work.
+    Lock lock(mutex_);
+    abandoned_ = true;
+    drained_.wait(lock, [&] { return queued_ == 0 && !draining_ && !completing_; });
+  }
+  // The encoder is closed without being flushed: the frames it holds back
+  // for its look-ahead are dropped, and so is the temporary file. (A movie
+  // that was complete before this is under its name already and stays.)
+  Discard();
+}
+
 void MovieWriter::Finish() {
   if (finished_) return;
   finished_ = true;
   std::string failure;
   {
     Lock lock(mutex_);
-    drained_.wait(lock, [&] { return queued_ == 0 && !draining_; });
+    Await(lock, [&] { return queued_ == 0 && !draining_; });
     failure = failure_;
   }
   if (!failure.empty() && !broken_) {
@@ -489,13 +555,55 @@ void MovieWriter::Finish() {
     Discard();
     return;
   }
+  if (RuntimeDispatchDepth() == 0) return Complete();
+
+  // Inside a handler the end of the file is written on a thread of its own
+  // while the window's events are handled: flushing the frames the encoder
+  // holds back and moving the index to the front take seconds for big
+  // frames, and a quit meanwhile abandons the movie.
+  std::string error;
+  completing_ = true;
+  std::thread completer;
+  try {
+    completer = std::thread([this, &error] {
+      try {
+        Complete();
+      } catch (const RuntimeException& e) {
+        error = e.Message();
+      } catch (const std::exception& e) {
+        error = "while finishing " + name_ + ": " + e.what();
+      }
+      std::lock_guard lock(mutex_);
+      completing_ = false;
+      drained_.notify_all();
+    });
+  } catch (const std::system_error&) {
+    completing_ = false;  // no thread to be had: written here
+    return Complete();
+  }
+  try {
+    Lock lock(mutex_);
+    Await(lock, [&] { return !completing_; });
+  } catch (...) {
+    abandoned_ = true;  // the completer stops at its next step
+    completer.join();
+    throw;
+  }
+  completer.join();
+  if (!error.empty()) throw IOException(error);
+}
+
+void MovieWriter::Complete() {
   WritePackets(nullptr);
+  if (abandoned_) return;
   int rc = Ffmpeg().av_write_trailer(format_.get());
+  if (abandoned_) return;
   if (rc < 0) Fail("finishing", rc);
   rc = Ffmpeg().avio_closep(&format_->pb);
   if (rc < 0) Fail("finishing", rc);
   format_.reset();
   codec_.reset();
+  if (abandoned_) return;
   if (rename(temp_.c_str(), target_.c_str()) != 0) {
     const int error = errno;
     unlink(temp_.c_str());

@@ -9,15 +9,22 @@
 // - the frames are those appended, in that order, whichever worker
 //   converted them;
 // - the pictures waiting are bounded in number and in bytes: Append blocks
-//   until there is room (one picture is always let in, however big);
+//   until there is room (one picture is always let in, however big); inside
+//   a handler it runs the handler's background task while it waits, so a
+//   quit raises QuitSignal there as from RuntimeBackgroundTask;
 // - a failure of a queued picture (converting, encoding or writing) is
 //   raised at the next Append, or by Finish; the movie then leaves no file;
-// - Finish waits for every picture appended.
+// - Finish waits for every picture appended, then flushes the encoder and
+//   writes the end of the file; inside a handler it does so while running
+//   the handler's background task, and a quit meanwhile abandons the movie;
+// - Abandon drops what is queued: conversions not begun are skipped, the
+//   frames waiting in the encoder are not encoded, and no file is left.
 //
 // The file is written under a temporary name beside the target and renamed
 // over it by Finish: nothing is ever under the target's name but a complete
 // movie. Whether the target's name can be made is checked before the first
 // picture is taken, so that a name the folder refuses fails at once.
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -32,8 +39,11 @@
 
 struct MovieWriter {
   explicit MovieWriter(std::string target);
-  // Finishes the file; a failure here is reported through
-  // ReportDeferredMediaError, since no exception may leave.
+  // Let go as a scope is left normally, finishes the file; a failure here is
+  // reported through ReportDeferredMediaError, since no exception may leave.
+  // Let go while an exception unwinds the code that made it (more uncaught
+  // exceptions than when it was made: a quit or a failure leaving the
+  // handler), abandons it: a movie cut short is not put under its name.
   ~MovieWriter();
   MovieWriter(const MovieWriter&) = delete;
   MovieWriter& operator=(const MovieWriter&) = delete;
@@ -52,6 +62,10 @@ struct MovieWriter {
   // in place; raises IOException. A movie that received no picture, or
   // failed, leaves no file.
   void Finish();
+  // Ends the movie without finishing it: waits only for the conversions
+  // already under way, throws the encoder's queued frames away unencoded and
+  // removes the temporary file. Nothing is raised or reported.
+  void Abandon() noexcept;
 
  private:
   // A converted frame waiting for its turn at the encoder.
@@ -70,6 +84,16 @@ struct MovieWriter {
 
   void Start();
   void CheckTargetName();
+  // Flushes the encoder, writes the end of the file and puts it in place;
+  // stops early, leaving it to Abandon, once the movie is abandoned.
+  void Complete();
+  // Waits on drained_ until `ready` holds. Inside a handler the handler's
+  // background task runs every 50 ms meanwhile (the window repaints, a quit
+  // raises QuitSignal from here, with the lock released).
+  template <class Ready>
+  void Await(Lock& lock, Ready ready);
+  // FFmpeg's interrupt callback: whether the movie was abandoned.
+  static int Interrupted(void* writer) noexcept;
   [[noreturn]] void Fail(const std::string& action, int code);
   void WritePackets(AVFrame* frame);
   void Discard() noexcept;
@@ -94,6 +118,7 @@ struct MovieWriter {
   AVStream* stream_ = nullptr;  // owned by format_
   PacketPtr packet_;
   bool started_ = false, finished_ = false;
+  const int unwindingAtCreation_;  // std::uncaught_exceptions() when made
   bool broken_ = false;  // a failure was raised: nothing more is written
 
   // The queue, guarded by mutex_.
@@ -104,6 +129,8 @@ struct MovieWriter {
   std::size_t queued_ = 0, queuedBytes_ = 0;
   std::map<std::int64_t, Converted> ready_;  // converted, out of turn
   bool draining_ = false;
+  bool completing_ = false;  // the end of the file is being written on a thread of its own
+  std::atomic<bool> abandoned_{false};  // nothing more is converted, encoded or written
   std::string failure_;  // the first failure of a queued picture
   std::vector<FramePtr> spareFrames_;
   std::vector<SwsPtr> spareScalers_;  // one converter per worker at most
