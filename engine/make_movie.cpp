@@ -1,5 +1,7 @@
 // "make movie": a folder of JPEG frames assembled into an H.264 movie.
-#include <cmath>
+#include <charconv>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/plugin_calls.h"
@@ -21,8 +23,48 @@ Ref<FolderItem> VolumeRoot() {
   return root;
 }
 
+// The movie keeps the rate as typed: the number's shortest decimal text
+// (Str) becomes the track's fraction, 29.97 is 2997/100. A track holds the
+// rates from 0.001 to 1000000 with at most 3 decimals; the user is told so
+// before anything is asked.
+constexpr char kRatesHeld[] = "from 0.001 to 1000000 with at most 3 decimals";
+
+bool MovieHoldsRate(double rate) {
+  if (!(rate > 0) || !(rate <= 1'000'000)) return false;
+  // "29.97", "0.001", "1e+06", "1.5e-07": decimals after the point, less
+  // the exponent.
+  const std::string text = Str(rate);
+  const std::size_t e = text.find('e');
+  const std::string_view digits = std::string_view(text).substr(0, e);
+  const std::size_t point = digits.find('.');
+  int decimals = point == std::string_view::npos ? 0 : static_cast<int>(digits.size() - point - 1);
+  if (e != std::string::npos) {
+    int exponent = 0;
+    const char* from = text.data() + e + 1;
+    if (*from == '+') ++from;
+    std::from_chars(from, text.data() + text.size(), exponent);
+    decimals -= exponent;
+  }
+  return decimals <= 3;
+}
+
+// The largest picture the movie's encoder takes: 16384 pixels on a side,
+// and one side at most 16128.
+constexpr std::int32_t kLongestSide = 16384, kOtherSide = 16128;
+
+bool MovieHoldsSize(std::int32_t width, std::int32_t height) {
+  return width <= kLongestSide && height <= kLongestSide && (width <= kOtherSide || height <= kOtherSide);
+}
+
+std::string Trimmed(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return std::string(text.substr(first, text.find_last_not_of(" \t") - first + 1));
+}
+
 // Appends the frames to a new movie at the target; the movie is finished
-// (its file complete) when this returns.
+// (its file complete) when this returns. Left by an exception (a quit, a
+// failure), the movie is let go unfinished and leaves no file.
 void AppendFrames(Window1& window, const std::vector<std::string>& framelist, FolderItem& target,
                   std::int32_t width, std::int32_t height, double frameRate) {
   auto itemAt = [&](std::size_t index) {
@@ -63,10 +105,16 @@ void AppendFrames(Window1& window, const std::vector<std::string>& framelist, Fo
 }  // namespace
 
 void Window1::BevelButton6_Action() {
-  // A rate that is no positive number makes no movie: said before any dialog.
-  const double frameRate = Val(TextFieldNamed(*this, "fps")->Text());
-  if (!(frameRate > 0) || !std::isfinite(frameRate)) {
+  // A rate that is no positive number, or one a movie cannot keep as typed,
+  // makes no movie: said before any dialog.
+  const std::string rateText = TextFieldNamed(*this, "fps")->Text();
+  const double frameRate = Val(rateText);
+  if (!(frameRate > 0)) {
     MsgBox("the frame rate of the movie must be a number above 0");
+    return;
+  }
+  if (!MovieHoldsRate(frameRate)) {
+    MsgBox("the frame rate " + Trimmed(rateText) + " cannot be held by a movie: type a rate " + kRatesHeld);
     return;
   }
 
@@ -108,6 +156,12 @@ void Window1::BevelButton6_Action() {
   const std::int32_t width = firstPicture->Width();
   const std::int32_t height = firstPicture->Height();
   firstPicture = nullptr;
+  if (!MovieHoldsSize(width, height)) {
+    MsgBox(first->Name() + " is " + Str(width) + " x " + Str(height) + " pixels: a movie can be at most " +
+           Str(kLongestSide) + " x " + Str(kOtherSide) + " or " + Str(kOtherSide) + " x " + Str(kLongestSide) +
+           " pixels");
+    return;
+  }
 
   // A failure while the movie is written (a full disk) is reported, and the
   // unfinished movie leaves no file behind.

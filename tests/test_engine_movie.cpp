@@ -12,8 +12,12 @@ extern "C" {
 
 #include <QMainWindow>
 #include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <random>
 
 #include "support/engine_fixtures.h"
 #include "ui/window_qt.h"
@@ -176,7 +180,9 @@ TEST(MakeMovie, FivePhotosBecomeFiveFramesAtTheTypedRate) {
     const char* fps;
     AVRational rate;
   };
-  for (const Case& c : {Case{"25", {25, 1}}, Case{"29.97", {2997, 100}}}) {
+  const Case cases[] = {{"25", {25, 1}},       {"29.97", {2997, 100}},      {" 12.5 ", {25, 2}},
+                        {"0.001", {1, 1000}},  {"1000000", {1000000, 1}}};
+  for (const Case& c : cases) {
     SCOPED_TRACE(std::string("fps ") + c.fps);
     FivePhotos f;
     AppRun run = RunApp([&] {
@@ -334,29 +340,60 @@ TEST(MakeMovie, FramesOfAFolderRunPlayInOrder) {
   EXPECT_NEAR(movie.duration, 5 / 10.0, 1e-3);
 }
 
-// A rate that is no positive number is refused before any dialog; a first
-// picture that does not read is named with the reason. Neither leaves a
+// A rate that is no positive number, or one a movie cannot keep as typed,
+// is refused before any dialog; a first picture that does not read, or is
+// larger than the encoder takes, is named with the reason. None leaves a
 // file behind (not even a temporary one), and the application goes on.
 TEST(MakeMovie, NoTrackOrNoFirstPictureEndsWithAMessageAndNoFile) {
   struct Case {
     const char* what;
     const char* fps;
-    bool firstUnreadable;
+    std::function<void(const std::string& first)> makeFirst;  // none: as FivePhotos made it
     std::vector<std::string> dialogs;
   };
   const std::string rate = "MsgBox the frame rate of the movie must be a number above 0";
+  auto notHeld = [](const std::string& typed) {
+    return "MsgBox the frame rate " + typed +
+           " cannot be held by a movie: type a rate from 0.001 to 1000000 with at most 3 decimals";
+  };
+  auto sized = [](std::int32_t w, std::int32_t h) {
+    return [w, h](const std::string& first) { SaveSolid(first, w, h, kColours[0]); };
+  };
+  const std::vector<std::string> asked = {"SelectFolderDialog", "SaveAsDialog"};
+  auto after = [&](const std::string& message) {
+    std::vector<std::string> dialogs = asked;
+    dialogs.push_back("MsgBox " + message);
+    return dialogs;
+  };
+  const std::string tooBig = "pixels: a movie can be at most 16384 x 16128 or 16128 x 16384 pixels";
   const Case cases[] = {
-      {"rate 0", "0", false, {rate}},
-      {"rate -5", "-5", false, {rate}},
-      {"rate no number", "fast", false, {rate}},
-      {"rate empty", "", false, {rate}},
-      {"first photo unreadable", "25", true,
-       {"SelectFolderDialog", "SaveAsDialog", "MsgBox cannot read 01.jpg: not a JPEG file"}},
+      {"rate 0", "0", nullptr, {rate}},
+      {"rate -5", "-5", nullptr, {rate}},
+      {"rate no number", "fast", nullptr, {rate}},
+      {"rate empty", "", nullptr, {rate}},
+      // Beyond 32 bits, beyond 1000000, below 0.001 or more than 3 decimals;
+      // named as typed, without the blanks around it.
+      {"rate 1e10", "1e10", nullptr, {notHeld("1e10")}},
+      {"rate 2147483651", "2147483651", nullptr, {notHeld("2147483651")}},
+      {"rate 1e308", "1e308", nullptr, {notHeld("1e308")}},
+      {"rate 1e400", " 1e400\t", nullptr, {notHeld("1e400")}},
+      {"rate 1e-300", "1e-300", nullptr, {notHeld("1e-300")}},
+      {"rate 2.5e6", "  2.5e6 ", nullptr, {notHeld("2.5e6")}},
+      {"rate 2e9", "2e9", nullptr, {notHeld("2e9")}},
+      {"rate 1000000.5", "1000000.5", nullptr, {notHeld("1000000.5")}},
+      {"rate 1e-7", "1e-7", nullptr, {notHeld("1e-7")}},
+      {"rate 0.0005", "0.0005", nullptr, {notHeld("0.0005")}},
+      {"rate 29.9700001", "29.9700001", nullptr, {notHeld("29.9700001")}},
+      {"first photo unreadable", "25",
+       [](const std::string& first) { media_test::WriteAll(first, {'?'}); },
+       after("cannot read 01.jpg: not a JPEG file")},
+      {"first photo too wide", "25", sized(16385, 2), after("01.jpg is 16385 x 2 " + tooBig)},
+      {"first photo too tall", "25", sized(2, 16385), after("01.jpg is 2 x 16385 " + tooBig)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     FivePhotos f;
-    if (c.firstUnreadable) media_test::WriteAll(f.photos / "01.jpg", {'?'});
+    if (c.makeFirst) c.makeFirst(f.photos / "01.jpg");
     std::vector<std::string> dialogs;
     AppRun run = RunApp([&] {
       SetField("fps", c.fps);
@@ -372,34 +409,105 @@ TEST(MakeMovie, NoTrackOrNoFirstPictureEndsWithAMessageAndNoFile) {
   }
 }
 
-// The window manager's close button or Ctrl+Q while the movie is being
-// made ends the application as a normal quit, at once; the movie is
-// finished with the frames appended so far and plays, and no temporary
-// file is left.
-TEST(MakeMovie, CloseAndQuitMidwayLeaveAFinishedShorterMovie) {
-  for (const QuitRequest& c : kQuitRequests) {
+// The widest first picture the encoder takes makes a movie of its size.
+TEST(MakeMovie, AFirstPictureAsWideAsTheEncoderTakesMakesAMovie) {
+  FivePhotos f;
+  SaveSolid(f.photos / "01.jpg", 16384, 2, kColours[0]);
+  AppRun run = RunApp([&] { MakeMovie(f.photos.Path(), f.movie); });
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(run.messages.empty());
+  const MovieFacts movie = ReadMovie(f.movie);
+  ASSERT_TRUE(movie.opened);
+  EXPECT_EQ(movie.width, 16384);
+  EXPECT_EQ(movie.height, 2);
+  EXPECT_EQ(movie.centres.size(), 5u);
+}
+
+// A movie name longer than its folder allows fails before any frame is
+// converted, with the file system's reason, and leaves no file.
+TEST(MakeMovie, ANameTheFolderRefusesFailsBeforeAnyFrameIsConverted) {
+  FivePhotos f;
+  const std::string name = std::string(252, 'v') + ".mov";  // 256 bytes
+  AppRun run = RunApp([&] {
+    movie_queue::ResetStats();
+    dialog_seam::TakeLog();
+    MakeMovie(f.photos.Path(), f.target / name);
+    EXPECT_EQ(movie_queue::CurrentStats().conversions, 0u);
+    EXPECT_EQ(BarNow(), (Bar{100, 0}));
+  });
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.messages, std::vector<std::string>{"while creating " + name + ": File name too long"});
+  EXPECT_TRUE(FileNames(f.target.Path()).empty());
+}
+
+// The window manager's close button, Ctrl+Q or SIGTERM while the movie is
+// being made ends the application as a normal quit, within a second, also
+// while the movie is being finished after its last frame: the frames that
+// the encoder would take seconds to finish are dropped, and no file is
+// left, neither under the movie's name nor a temporary one. The photos are
+// big and grainy enough that finishing the movie with them would take well
+// over a second.
+TEST(MakeMovie, CloseQuitOrSigtermWhileMakingLeaveNoMovie) {
+  ScratchFolder photos;
+  const int count = 72;
+  {
+    Ref<Picture> grain = NewPicture(1920, 1080);
+    std::minstd_rand random(7);
+    for (int i = 0; i < count; ++i) {
+      std::uint32_t* bits = grain->Bits();
+      for (std::int32_t y = 0; y < 1080; ++y)
+        for (std::int32_t x = 0; x < 1920; ++x) {
+          const int level = (x / 8 + y / 8 + i * 9) % 200 + static_cast<int>(random() % 33);
+          bits[static_cast<std::size_t>(y) * 1920 + x] = Rgb(level, 255 - level, (level + 128) % 256);
+        }
+      char name[16];
+      std::snprintf(name, sizeof name, "%03d.jpg", i);
+      GetFolderItem(photos / name)->SaveAsJPEG(grain);
+    }
+  }
+  struct Case {
+    std::string what;
+    void (*request)();
+    bool whileFinishing;  // after the last frame was appended, not half way
+  };
+  std::vector<Case> cases;
+  for (const QuitRequest& r : kQuitRequests) cases.push_back({r.what, r.request, false});
+  cases.push_back({"SIGTERM", [] { raise(SIGTERM); }, false});
+  cases.push_back({std::string(kQuitRequests[0].what) + " while finishing", kQuitRequests[0].request, true});
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    FivePhotos f;
+    ScratchFolder target;
     std::chrono::steady_clock::time_point requested{};
+    auto request = [&] {
+      requested = std::chrono::steady_clock::now();
+      c.request();
+    };
     AppRun run = RunApp([&] {
-      dialog_seam::Answer(f.photos.Path());
-      dialog_seam::Answer(f.movie);
+      dialog_seam::Answer(photos.Path());
+      dialog_seam::Answer(target / "vindralo.mov");
       Watcher watcher;
+      bool asked = false;
       watcher.OnChange([&](const Shown& s) {
-        if (s.maximum != 100 || s.value != 50 || requested != std::chrono::steady_clock::time_point{}) return;
-        requested = std::chrono::steady_clock::now();
-        c.request();
+        if (asked || s.maximum != 100 || s.value < (c.whileFinishing ? 100 : 50)) return;
+        asked = true;
+        // The last frame's background task returns at once; the movie is
+        // being finished a moment later.
+        if (c.whileFinishing)
+          QTimer::singleShot(100, request);
+        else
+          request();
       });
       watcher.Start();
       Click("BevelButton6");  // returns when the quit has unwound the handler
       EXPECT_TRUE(RuntimeIsQuitting());
     });
-    EXPECT_LT(std::chrono::steady_clock::now() - requested, std::chrono::seconds(1)) << "the application ended late";
+    ASSERT_NE(requested, std::chrono::steady_clock::time_point{}) << "no quit was requested";
+    const auto took = std::chrono::steady_clock::now() - requested;
+    EXPECT_LT(took, std::chrono::seconds(1))
+        << "the application ended " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+        << " ms after the request";
     EXPECT_EQ(run.status, 0);
     EXPECT_TRUE(run.messages.empty());
-    EXPECT_EQ(FileNames(f.target.Path()), std::vector<std::string>{"vindralo.mov"});
-    const MovieFacts movie = ReadMovie(f.movie);
-    ASSERT_TRUE(movie.opened);
-    ExpectFramesInOrder(movie, {kColours[0], kColours[1], kColours[2]});
+    EXPECT_TRUE(FileNames(target.Path()).empty());
   }
 }

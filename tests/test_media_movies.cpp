@@ -18,6 +18,7 @@ extern "C" {
 #include <limits>
 #include <mutex>
 #include <random>
+#include <stdexcept>
 #include <thread>
 
 #include "files/folder_item.h"
@@ -54,6 +55,8 @@ struct Probe {
   std::uint32_t tag = 0;
   int profile = 0, width = 0, height = 0;
   AVRational rate{0, 1};
+  AVRational timeBase{0, 1};
+  std::int64_t duration = 0;  // in the time base
   AVColorRange range = AVCOL_RANGE_UNSPECIFIED;
   AVColorSpace matrix = AVCOL_SPC_UNSPECIFIED;
   AVColorPrimaries primaries = AVCOL_PRI_UNSPECIFIED;
@@ -81,6 +84,8 @@ Probe ProbeMovie(const std::string& path) {
   p.width = par->width;
   p.height = par->height;
   p.rate = fc->streams[s]->avg_frame_rate;
+  p.timeBase = fc->streams[s]->time_base;
+  p.duration = fc->streams[s]->duration;
   p.range = par->color_range;
   p.matrix = par->color_space;
   p.primaries = par->color_primaries;
@@ -213,19 +218,30 @@ TEST(MovieWriting, AnH264QuickTimeFileTaggedBt709WithItsIndexInFront) {
   EXPECT_EQ(AllNames(dir.Path()), std::vector<std::string>{"out.mov"});  // no temporary file left
 }
 
+// The rate is the fraction its decimal text says, reduced, and the movie
+// lasts exactly frames / rate, at both ends of the rates a track holds.
 TEST(MovieWriting, TheRateIsKeptAsTyped) {
   ScratchFolder dir;
-  for (double rate : {29.97, 23.976, 12.5, 1.0}) {
-    WriteMovie(dir / "r.mov", 32, 32, rate, 3);
+  struct Case {
+    double rate;
+    AVRational exact;
+  };
+  const Case cases[] = {{29.97, {2997, 100}},  {23.976, {2997, 125}}, {12.5, {25, 2}},
+                        {1.0, {1, 1}},         {0.333, {333, 1000}},  {0.001, {1, 1000}},
+                        {999999.999, {999999999, 1000}},              {1000000, {1000000, 1}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rate);
+    WriteMovie(dir / "r.mov", 32, 32, c.rate, 3);
+    RaiseDeferredMediaErrors();
     const Probe p = ProbeMovie(dir / "r.mov");
-    EXPECT_EQ(av_cmp_q(p.rate, av_d2q(rate, 1'000'000)), 0) << rate << " came back as " << p.rate.num << "/" << p.rate.den;
     EXPECT_EQ(p.frames, 3);
+    EXPECT_EQ(p.rate.num, c.exact.num);
+    EXPECT_EQ(p.rate.den, c.exact.den);
+    // duration * timeBase == 3 * den / num, in integers
+    EXPECT_EQ(static_cast<__int128>(p.duration) * p.timeBase.num * c.exact.num,
+              static_cast<__int128>(3) * c.exact.den * p.timeBase.den)
+        << p.duration << " ticks of " << p.timeBase.num << "/" << p.timeBase.den;
   }
-  const Probe p = ProbeMovie(dir / "r.mov");
-  WriteMovie(dir / "ntsc.mov", 32, 32, 29.97, 3);
-  const Probe ntsc = ProbeMovie(dir / "ntsc.mov");
-  EXPECT_EQ(ntsc.rate.num * 100, ntsc.rate.den * 2997);
-  (void)p;
 }
 
 TEST(MovieWriting, FramesComeBackWithTheirColoursAtOddAndMixedSizes) {
@@ -270,12 +286,20 @@ TEST(MovieWriting, NoPictureLeavesNoFileAndBadTracksAreRefused) {
   {
     Ref<EditableMovie> movie = GetFolderItem(dir / "refused.mov")->CreateMovie();
     const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
-    for (double rate : {0.0, -1.0, nan, inf, -inf}) EXPECT_FALSE(movie->NewVideoTrack(16, 16, rate)) << rate;
-    for (auto [w, h] : {std::pair{0, 16}, {16, 0}, {-4, 16}}) EXPECT_FALSE(movie->NewVideoTrack(w, h, 25.0));
+    // No positive number, or one the track cannot keep exactly: beyond 32
+    // bits, beyond 1000000, below 0.001 or with more than 3 decimals.
+    for (double rate : {0.0, -1.0, nan, inf, -inf, 1e10, 2147483651.0, 1e308, 1e-300, 2.5e6, 2e9, 1000000.5, 1e-7,
+                        0.0005, 29.9700001})
+      EXPECT_FALSE(movie->NewVideoTrack(16, 16, rate)) << rate;
+    // Below 1, or beyond what the encoder takes.
+    for (auto [w, h] : {std::pair{0, 16}, {16, 0}, {-4, 16}, {16385, 2}, {2, 16385}, {16384, 16384}, {16129, 16129}})
+      EXPECT_FALSE(movie->NewVideoTrack(w, h, 25.0)) << w << " x " << h;
     EXPECT_TRUE(movie->NewVideoTrack(16, 16, 25.0));
     EXPECT_FALSE(movie->NewVideoTrack(16, 16, 25.0));  // one track per movie
     EXPECT_FALSE(movie->Picture());                    // a movie being written shows nothing
   }
+  for (auto [w, h] : {std::pair{16384, 16128}, {16128, 16384}, {16384, 2}})  // the largest, never appended to
+    EXPECT_TRUE(GetFolderItem(dir / "largest.mov")->CreateMovie()->NewVideoTrack(w, h, 25.0)) << w << " x " << h;
   RaiseDeferredMediaErrors();
   EXPECT_TRUE(AllNames(dir.Path()).empty());
   Ref<QTVideoTrack> track = GetFolderItem(dir / "x.mov")->CreateMovie()->NewVideoTrack(8, 8, 5);
@@ -284,27 +308,88 @@ TEST(MovieWriting, NoPictureLeavesNoFileAndBadTracksAreRefused) {
   EXPECT_THROW(track->AppendPicture(nullptr), NilObjectException);
 }
 
-TEST(MovieWriting, AFailedMovieRaisesNamingTheFile) {
-  ScratchFolder dir;
-  Ref<QTVideoTrack> track = GetFolderItem(dir / "missing/m.mov")->CreateMovie()->NewVideoTrack(8, 8, 5);
-  ASSERT_TRUE(track);
-  try {
-    track->AppendPicture(Solid(8, 8, Rgb(1, 2, 3)));
-    ADD_FAILURE() << "appended into a missing folder";
-  } catch (const IOException& e) {
-    // Named by its name: the user chose its folder.
-    EXPECT_EQ(e.Message(), "while creating m.mov: No such file or directory");
+// A movie that cannot be made under its name fails at the first append,
+// before any picture is converted, named by its name alone (the user chose
+// its folder), and leaves nothing behind.
+TEST(MovieWriting, AMovieThatCannotBeMadeFailsAtOnceNamingTheFile) {
+  const std::string tooLong = std::string(252, 'm') + ".mov";  // 256 bytes, one more than the folder takes
+  struct Case {
+    std::string name;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"missing/m.mov", "while creating m.mov: No such file or directory"},
+      {tooLong, "while creating " + tooLong + ": File name too long"},
+      {"taken.mov", "while creating taken.mov: Is a directory"},
+  };
+  QueueSeams seams;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    ScratchFolder dir;
+    std::filesystem::create_directory(dir / "taken.mov");
+    movie_queue::ResetStats();
+    {
+      Ref<QTVideoTrack> track = GetFolderItem(dir / c.name)->CreateMovie()->NewVideoTrack(8, 8, 5);
+      ASSERT_TRUE(track);
+      try {
+        track->AppendPicture(Solid(8, 8, Rgb(1, 2, 3)));
+        ADD_FAILURE() << "appended to a movie that cannot be made";
+      } catch (const IOException& e) {
+        EXPECT_EQ(e.Message(), c.message);
+      }
+    }
+    EXPECT_NO_THROW(RaiseDeferredMediaErrors());  // raised once, at the append
+    EXPECT_EQ(movie_queue::CurrentStats().conversions, 0u);
+    EXPECT_EQ(AllNames(dir.Path()), std::vector<std::string>{"taken.mov"});
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "taken.mov"));
   }
+}
+
+// A movie is put under its name only when finished. Let go while an
+// exception unwinds the code that made it, it is abandoned: the pictures
+// queued are not converted, nothing is left and nothing is reported. One
+// made and let go while an exception unwinds (in a destructor) is still
+// finished: only an exception that came after it was made abandons it.
+TEST(MovieWriting, AMovieLetGoWhileAnExceptionUnwindsIsAbandoned) {
+  ScratchFolder dir;
+  QueueSeams seams;
+  movie_queue::SetLimits({.pictures = 40});
+  movie_queue::SetBeforeEachConversion([](std::int64_t) { Sleep(50); });  // far slower than appending
+  movie_queue::ResetStats();
+  try {
+    Ref<QTVideoTrack> track = GetFolderItem(dir / "cut.mov")->CreateMovie()->NewVideoTrack(64, 48, 25.0);
+    for (int i = 0; i < 40; ++i) track->AppendPicture(Solid(64, 48, FrameColour(i)));
+    throw std::runtime_error("the handler fails");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_NO_THROW(RaiseDeferredMediaErrors());
+  EXPECT_TRUE(AllNames(dir.Path()).empty());
+  EXPECT_LT(movie_queue::CurrentStats().conversions, 40u);
+
+  movie_queue::SetBeforeEachConversion(nullptr);
+  struct WritesAMovieWhenLeft {
+    std::string path;
+    ~WritesAMovieWhenLeft() { WriteMovie(path, 16, 16, 25.0, 3); }
+  };
+  try {
+    WritesAMovieWhenLeft writes{dir / "made.mov"};
+    throw std::runtime_error("leaving");
+  } catch (const std::runtime_error&) {
+  }
+  RaiseDeferredMediaErrors();
+  EXPECT_EQ(AllNames(dir.Path()), std::vector<std::string>{"made.mov"});
+  EXPECT_EQ(ProbeMovie(dir / "made.mov").frames, 3);
 }
 
 TEST(MovieWriting, AFailureWhileFinishingIsRaisedAfterwardsAndLeavesNoTemporaryFile) {
   ScratchFolder dir;
-  std::filesystem::create_directory(dir / "taken.mov");  // a folder where the movie should go
-  std::filesystem::create_directory(dir / "taken.mov/inside");
   {
     Ref<QTVideoTrack> track = GetFolderItem(dir / "taken.mov")->CreateMovie()->NewVideoTrack(16, 16, 25.0);
     ASSERT_TRUE(track);
     track->AppendPicture(Solid(16, 16, Rgb(1, 2, 3)));
+    // A folder made where the movie goes while it is being written.
+    std::filesystem::create_directory(dir / "taken.mov");
+    std::filesystem::create_directory(dir / "taken.mov/inside");
   }  // finished here: the rename over the folder fails
   try {
     RaiseDeferredMediaErrors();

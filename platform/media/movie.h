@@ -5,8 +5,15 @@
 // last frame), with the file's rotation applied; stepping forward decodes
 // onward without seeking. A movie made by CreateMovie is written: one
 // H.264 track (libx264 High, CRF 18, yuv420p, BT.709 limited range, tagged
-// so) in a QuickTime file with its index in front, finished when the movie
-// (and its track) are let go; no picture appended leaves no file.
+// so) in a QuickTime file with its index in front. It is written under a
+// temporary name and put under its own name only when complete:
+// - let go (the movie and its track) as the code that made it goes on or
+//   returns, it is finished: the file is complete under its name;
+// - let go while an exception unwinds that code (the platform's quit
+//   signal, or a failure leaving the handler), it is abandoned: the frames
+//   not yet encoded are dropped, the encoder is not flushed, and no file
+//   is left, neither under its name nor a temporary one;
+// - no picture appended leaves no file either.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -39,8 +46,10 @@ class EditableMovie : public Object {
   std::int32_t TimeDuration();
 
   // A new video track of that size and rate (kept as given: 29.97 stays
-  // 29.97). None when the rate is not a positive finite number, a size is
-  // below 1, the movie is not being written or already has its track.
+  // 29.97). None when the rate is not one a track holds exactly (from
+  // 0.001 to 1000000 with at most 3 decimals), the size is below 1 or
+  // beyond what the encoder takes (16384 x 16128 or 16128 x 16384 at
+  // most), the movie is not being written or already has its track.
   Ref<QTVideoTrack> NewVideoTrack(std::int32_t width, std::int32_t height, double frameRate);
 
  private:
@@ -62,9 +71,14 @@ class QTVideoTrack : public Object {
   void SetCompressionType(const std::string& type);
   // Adds the picture, as it is now, as the track's next frame: another
   // size is scaled to fit, centred on black. The frame is converted and
-  // encoded on the platform's workers while the caller goes on; a failure
+  // encoded on the platform's workers while the caller goes on; when the
+  // pictures waiting for them are at their limit, this waits for room, and
+  // inside a handler handles events meanwhile as RuntimeBackgroundTask does
+  // (a quit unwinds the handler from here with QuitSignal). A failure
   // raises IOException with FFmpeg's text at this append or a later one, or
-  // when the movie is finished (after the handler that let it go).
+  // when the movie is finished (after the handler that let it go). The
+  // first append makes the file: a name that cannot be made in its folder
+  // (too long, a folder in its place) fails there, before any encoding.
   void AppendPicture(const Ref<Picture>& picture);
 
  private:

@@ -1,15 +1,24 @@
 #include "media/movie_writer.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <climits>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
 
 #include "files/paths.h"
 #include "files/temp_files.h"
 #include "media/fit.h"
+#include "runtime/runtime.h"
 #include "runtime/task_pool.h"
 #include "testing.h"
 
@@ -37,6 +46,70 @@ void CopyPadded(const std::uint32_t* src, std::size_t srcStride, int w, int h, s
 
 constexpr std::size_t kMiB = std::size_t{1} << 20;
 
+// Closing libx264 waits for the frames its threads have begun, which takes
+// seconds for big frames even when the rest is dropped. An encoder given up
+// (a failed or abandoned movie) is therefore closed on a thread of its own
+// that nothing waits for: the closing touches the encoder's own memory only,
+// so the movie's file is dealt with at once and the process may end
+// meanwhile.
+void CloseAside(CodecContext codec) noexcept {
+  if (!codec) return;
+  try {
+    std::thread([codec = std::move(codec)]() mutable { codec.reset(); }).detach();
+  } catch (...) {
+    // No thread to be had: the encoder went with the thread's arguments,
+    // closed here.
+  }
+}
+
+// The rate as the fraction its shortest decimal text says, reduced (29.97
+// is 2997/100, 12.5 is 25/2); none when either part is beyond 32 bits.
+std::optional<AVRational> ExactRate(double rate) {
+  char text[64];
+  const auto [end, error] = std::to_chars(text, text + sizeof text, rate);
+  if (error != std::errc{}) return std::nullopt;
+  // digits * 10^exponent, the point and the "e" part folded into the exponent
+  std::uint64_t digits = 0;
+  int exponent = 0;
+  bool fraction = false;
+  const char* at = text;
+  for (; at != end && *at != 'e'; ++at) {
+    if (*at == '.') {
+      fraction = true;
+      continue;
+    }
+    if (*at < '0' || *at > '9') return std::nullopt;  // a sign: no rate
+    digits = digits * 10 + static_cast<std::uint64_t>(*at - '0');  // at most 17 digits
+    if (fraction) --exponent;
+  }
+  if (at != end) {
+    int power = 0;
+    const char* from = at + 1;
+    if (from != end && *from == '+') ++from;
+    if (std::from_chars(from, end, power).ptr != end) return std::nullopt;
+    exponent += power;
+  }
+  if (digits == 0) return std::nullopt;
+  std::uint64_t num = digits, den = 1;
+  for (; exponent > 0; --exponent) {
+    if (num > INT_MAX / 10) return std::nullopt;
+    num *= 10;
+  }
+  // num / 10^-exponent: the common factors 2 and 5 go before den grows.
+  for (; exponent < 0; ++exponent) {
+    for (const std::uint64_t factor : {2u, 5u}) {
+      if (num % factor == 0)
+        num /= factor;
+      else if (den > INT_MAX / factor)
+        return std::nullopt;
+      else
+        den *= factor;
+    }
+  }
+  if (num > INT_MAX) return std::nullopt;
+  return AVRational{static_cast<int>(num), static_cast<int>(den)};
+}
+
 // The queue's settings, shared by every movie.
 struct QueueSettings {
   std::mutex mutex;
@@ -50,6 +123,19 @@ QueueSettings& Settings() {
 }
 
 }  // namespace
+
+bool MovieRateIsHeld(double rate) {
+  if (!(rate > 0) || !std::isfinite(rate)) return false;
+  const std::optional<AVRational> q = ExactRate(rate);
+  // At most 3 decimals: the reduced denominator divides 1000.
+  return q && 1000 % q->den == 0 && q->num <= std::int64_t{1'000'000} * q->den;
+}
+
+bool MovieSizeIsHeld(std::int32_t width, std::int32_t height) {
+  constexpr std::int32_t kSide = 16384, kOtherSide = 16128;
+  return width >= 1 && height >= 1 && width <= kSide && height <= kSide &&
+         (width <= kOtherSide || height <= kOtherSide);
+}
 
 namespace movie_queue {
 
@@ -95,11 +181,18 @@ void RaiseDeferredMediaErrors() {
   if (!errors.empty()) throw IOException(errors.front());
 }
 
-MovieWriter::MovieWriter(std::string target) : target_(std::move(target)), name_(NameOfPath(target_)) {}
+MovieWriter::MovieWriter(std::string target)
+    : target_(std::move(target)), name_(NameOfPath(target_)), unwindingAtCreation_(std::uncaught_exceptions()) {}
 
 MovieWriter::~MovieWriter() {
+  if (std::uncaught_exceptions() > unwindingAtCreation_) {
+    Abandon();
+    return;
+  }
   try {
     Finish();
+  } catch (const QuitSignal&) {
+    Abandon();  // the application quits while the movie is finished: given up
   } catch (const RuntimeException& e) {
     ReportDeferredMediaError(e.Message());
   } catch (const std::exception& e) {
@@ -109,11 +202,9 @@ MovieWriter::~MovieWriter() {
 }
 
 bool MovieWriter::SetTrack(std::int32_t width, std::int32_t height, double rate) {
-  if (HasTrack() || width < 1 || height < 1 || !std::isfinite(rate) || rate <= 0) return false;
+  if (HasTrack() || !MovieSizeIsHeld(width, height) || !MovieRateIsHeld(rate)) return false;
   // The rate as typed: 29.97 becomes 2997/100, not 30000/1001.
-  const AVRational q = Ffmpeg().av_d2q(rate, 1'000'000);
-  if (q.num <= 0 || q.den <= 0) return false;
-  if (width > 16384 || height > 16384) return false;  // beyond what H.264 levels describe
+  const AVRational q = *ExactRate(rate);
   width_ = width;
   height_ = height;
   encodedWidth_ = (width + 1) & ~1;
@@ -129,14 +220,35 @@ void MovieWriter::Fail(const std::string& action, int code) {
 }
 
 void MovieWriter::Discard() noexcept {
-  codec_.reset();
+  CloseAside(std::move(codec_));
   format_.reset();
   stream_ = nullptr;
   if (!temp_.empty()) unlink(temp_.c_str());
   temp_.clear();
 }
 
+void MovieWriter::CheckTargetName() {
+  // The movie is renamed to its name only when complete; a name that
+  // cannot be made there must fail now, not after every frame is encoded.
+  // Looking the name up asks the folder's file system without making
+  // anything: a name too long for it, a folder that is none or cannot be
+  // searched fail here, as a folder in the movie's place does.
+  struct stat st {};
+  int error = 0;
+  if (lstat(target_.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) error = EISDIR;
+  } else if (errno != ENOENT) {
+    error = errno;
+  } else {
+    // Not there yet: some file systems measure a name only as it is made.
+    const long longest = pathconf(FolderOfPath(target_).c_str(), _PC_NAME_MAX);
+    if (longest > 0 && name_.size() > static_cast<std::size_t>(longest)) error = ENAMETOOLONG;
+  }
+  if (error != 0) throw IOException("while creating " + name_ + ": " + std::strerror(error));
+}
+
 void MovieWriter::Start() {
+  CheckTargetName();
   temp_ = NewTempPathBeside(target_);  // the movie is written there, then renamed
   const AVCodec* encoder = Ffmpeg().avcodec_find_encoder_by_name("libx264");
   if (!encoder) Fail("making the H.264 encoder for", AVERROR_ENCODER_NOT_FOUND);
@@ -175,6 +287,9 @@ void MovieWriter::Start() {
 
   rc = Ffmpeg().avio_open(&format_->pb, temp_.c_str(), AVIO_FLAG_WRITE);
   if (rc < 0) Fail("creating", rc);
+  // Moving the index to the front reads the whole file again as it ends;
+  // a movie abandoned meanwhile stops that.
+  format_->interrupt_callback = {&MovieWriter::Interrupted, this};
   AVDictionary* raw_opts = nullptr;
   Ffmpeg().av_dict_set(&raw_opts, "movflags", "+faststart", 0);
   std::unique_ptr<AVDictionary, DictionaryFree> opts(raw_opts);
@@ -188,10 +303,23 @@ void MovieWriter::Start() {
   started_ = true;
 }
 
+template <class Ready>
+void MovieWriter::Await(Lock& lock, Ready ready) {
+  if (RuntimeDispatchDepth() == 0) return drained_.wait(lock, ready);
+  while (!drained_.wait_for(lock, std::chrono::milliseconds(50), ready)) {
+    lock.unlock();
+    RuntimeBackgroundTask();  // may unwind the caller: the lock is not held then
+    lock.lock();
+  }
+}
+
+int MovieWriter::Interrupted(void* writer) noexcept { return static_cast<MovieWriter*>(writer)->abandoned_ ? 1 : 0; }
+
 void MovieWriter::WritePackets(AVFrame* frame) {
   int rc = Ffmpeg().avcodec_send_frame(codec_.get(), frame);
   if (rc < 0) Fail("encoding a frame of", rc);
   for (;;) {
+    if (abandoned_) return;  // what the encoder still holds is dropped
     rc = Ffmpeg().avcodec_receive_packet(codec_.get(), packet_.get());
     if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return;
     if (rc < 0) Fail("encoding a frame of", rc);
@@ -237,13 +365,20 @@ void MovieWriter::Append(const Picture& picture) {
                              static_cast<std::size_t>(encodedWidth_) * static_cast<std::size_t>(encodedHeight_) * 3 / 2;
   const movie_queue::Limits limits = movie_queue::CurrentLimits();
   auto job = std::make_shared<Job>(Job{.pixels = std::move(pixels), .charge = charge});
+  bool queued = false;
   {
     Lock lock(mutex_);
-    drained_.wait(lock, [&] {
+    const auto room = [&] {
       return !failure_.empty() || queued_ == 0 ||
              (queued_ < limits.pictures && queuedBytes_ + charge <= limits.bytes);
-    });
+    };
+    // The wait lasts as long as the encoder holds the queue up, most of a
+    // second at times with big frames (its look-ahead decides several at
+    // once); a quit unwinds the handler from here, before anything of this
+    // picture is queued.
+    Await(lock, room);
     if (failure_.empty()) {
+      queued = true;
       job->index = appended_++;
       ++queued_;
       queuedBytes_ += charge;
@@ -252,7 +387,10 @@ void MovieWriter::Append(const Picture& picture) {
       Settings().stats.peakBytes = std::max(Settings().stats.peakBytes, queuedBytes_);
     }
   }
-  RaiseQueuedFailure();  // one that came while this picture waited for room
+  // A failure that came while this picture waited for room is raised; one
+  // that comes once it is counted in the queue is not, for then its
+  // conversion must run (and skip its work), or the queue never empties.
+  if (!queued) RaiseQueuedFailure();
   try {
     task_pool::Post([this, job] { Convert(job->index, std::move(job->pixels), job->charge); });
   } catch (...) {
@@ -311,7 +449,7 @@ void MovieWriter::Convert(std::int64_t index, PixelSnapshot pixels, std::size_t 
   bool skip = false;
   {
     std::lock_guard lock(mutex_);
-    skip = !failure_.empty();  // nothing more is written: no need to convert
+    skip = !failure_.empty() || abandoned_;  // nothing more is written: no need to convert
     if (!spareFrames_.empty()) {
       done.frame = std::move(spareFrames_.back());
       spareFrames_.pop_back();
@@ -355,7 +493,9 @@ void MovieWriter::Drain(Lock& lock) noexcept {
   for (auto it = ready_.find(encoded_); it != ready_.end(); it = ready_.find(encoded_)) {
     Converted next = std::move(it->second);
     ready_.erase(it);
-    if (failure_.empty() && !next.error.empty()) {
+    if (abandoned_) {
+      // dropped: the frame is not encoded
+    } else if (failure_.empty() && !next.error.empty()) {
       failure_ = std::move(next.error);
       lock.unlock();
       Discard();
@@ -381,13 +521,29 @@ void MovieWriter::Drain(Lock& lock) noexcept {
   }
 }
 
+void MovieWriter::Abandon() noexcept {
+  finished_ = true;
+  {
+    // The workers' conversions under way and the end of the file being
+    // written hold this writer: they stop soon, and the conversions not yet
+    // begun skip their work.
+    Lock lock(mutex_);
+    abandoned_ = true;
+    drained_.wait(lock, [&] { return queued_ == 0 && !draining_ && !completing_; });
+  }
+  // The encoder is closed without being flushed: the frames it holds back
+  // for its look-ahead are dropped, and so is the temporary file. (A movie
+  // that was complete before this is under its name already and stays.)
+  Discard();
+}
+
 void MovieWriter::Finish() {
   if (finished_) return;
   finished_ = true;
   std::string failure;
   {
     Lock lock(mutex_);
-    drained_.wait(lock, [&] { return queued_ == 0 && !draining_; });
+    Await(lock, [&] { return queued_ == 0 && !draining_; });
     failure = failure_;
   }
   if (!failure.empty() && !broken_) {
@@ -399,13 +555,55 @@ void MovieWriter::Finish() {
     Discard();
     return;
   }
+  if (RuntimeDispatchDepth() == 0) return Complete();
+
+  // Inside a handler the end of the file is written on a thread of its own
+  // while the window's events are handled: flushing the frames the encoder
+  // holds back and moving the index to the front take seconds for big
+  // frames, and a quit meanwhile abandons the movie.
+  std::string error;
+  completing_ = true;
+  std::thread completer;
+  try {
+    completer = std::thread([this, &error] {
+      try {
+        Complete();
+      } catch (const RuntimeException& e) {
+        error = e.Message();
+      } catch (const std::exception& e) {
+        error = "while finishing " + name_ + ": " + e.what();
+      }
+      std::lock_guard lock(mutex_);
+      completing_ = false;
+      drained_.notify_all();
+    });
+  } catch (const std::system_error&) {
+    completing_ = false;  // no thread to be had: written here
+    return Complete();
+  }
+  try {
+    Lock lock(mutex_);
+    Await(lock, [&] { return !completing_; });
+  } catch (...) {
+    abandoned_ = true;  // the completer stops at its next step
+    completer.join();
+    throw;
+  }
+  completer.join();
+  if (!error.empty()) throw IOException(error);
+}
+
+void MovieWriter::Complete() {
   WritePackets(nullptr);
+  if (abandoned_) return;
   int rc = Ffmpeg().av_write_trailer(format_.get());
+  if (abandoned_) return;
   if (rc < 0) Fail("finishing", rc);
   rc = Ffmpeg().avio_closep(&format_->pb);
   if (rc < 0) Fail("finishing", rc);
   format_.reset();
   codec_.reset();
+  if (abandoned_) return;
   if (rename(temp_.c_str(), target_.c_str()) != 0) {
     const int error = errno;
     unlink(temp_.c_str());

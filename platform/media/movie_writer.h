@@ -9,10 +9,22 @@
 // - the frames are those appended, in that order, whichever worker
 //   converted them;
 // - the pictures waiting are bounded in number and in bytes: Append blocks
-//   until there is room (one picture is always let in, however big);
+//   until there is room (one picture is always let in, however big); inside
+//   a handler it runs the handler's background task while it waits, so a
+//   quit raises QuitSignal there as from RuntimeBackgroundTask;
 // - a failure of a queued picture (converting, encoding or writing) is
 //   raised at the next Append, or by Finish; the movie then leaves no file;
-// - Finish waits for every picture appended.
+// - Finish waits for every picture appended, then flushes the encoder and
+//   writes the end of the file; inside a handler it does so while running
+//   the handler's background task, and a quit meanwhile abandons the movie;
+// - Abandon drops what is queued: conversions not begun are skipped, the
+//   frames waiting in the encoder are not encoded, and no file is left.
+//
+// The file is written under a temporary name beside the target and renamed
+// over it by Finish: nothing is ever under the target's name but a complete
+// movie. Whether the target's name can be made is checked before the first
+// picture is taken, so that a name the folder refuses fails at once.
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -27,14 +39,20 @@
 
 struct MovieWriter {
   explicit MovieWriter(std::string target);
-  // Finishes the file; a failure here is reported through
-  // ReportDeferredMediaError, since no exception may leave.
+  // Let go as a scope is left normally, finishes the file; a failure here is
+  // reported through ReportDeferredMediaError, since no exception may leave.
+  // Let go while an exception unwinds the code that made it (more uncaught
+  // exceptions than when it was made: a quit or a failure leaving the
+  // handler), abandons it: a movie cut short is not put under its name.
   ~MovieWriter();
   MovieWriter(const MovieWriter&) = delete;
   MovieWriter& operator=(const MovieWriter&) = delete;
 
-  // Whether a track of this size and rate can be made (a positive finite
-  // rate, sizes of 1 or more); sets the track.
+  // Whether a track of this size and rate can be made; sets the track. The
+  // rate is kept exactly as its shortest decimal text says (29.97 is
+  // 2997/100), so only such rates are taken: from 0.001 to 1000000 with at
+  // most 3 decimals (MovieRateIsHeld). The size is one the encoder takes
+  // (MovieSizeIsHeld).
   bool SetTrack(std::int32_t width, std::int32_t height, double rate);
   bool HasTrack() const noexcept { return width_ > 0; }
   // Queues the picture as the next frame; raises IOException, for this
@@ -44,6 +62,10 @@ struct MovieWriter {
   // in place; raises IOException. A movie that received no picture, or
   // failed, leaves no file.
   void Finish();
+  // Ends the movie without finishing it: waits only for the conversions
+  // already under way, throws the encoder's queued frames away unencoded and
+  // removes the temporary file. Nothing is raised or reported.
+  void Abandon() noexcept;
 
  private:
   // A converted frame waiting for its turn at the encoder.
@@ -61,6 +83,17 @@ struct MovieWriter {
   using Lock = std::unique_lock<std::mutex>;
 
   void Start();
+  void CheckTargetName();
+  // Flushes the encoder, writes the end of the file and puts it in place;
+  // stops early, leaving it to Abandon, once the movie is abandoned.
+  void Complete();
+  // Waits on drained_ until `ready` holds. Inside a handler the handler's
+  // background task runs every 50 ms meanwhile (the window repaints, a quit
+  // raises QuitSignal from here, with the lock released).
+  template <class Ready>
+  void Await(Lock& lock, Ready ready);
+  // FFmpeg's interrupt callback: whether the movie was abandoned.
+  static int Interrupted(void* writer) noexcept;
   [[noreturn]] void Fail(const std::string& action, int code);
   void WritePackets(AVFrame* frame);
   void Discard() noexcept;
@@ -85,6 +118,7 @@ struct MovieWriter {
   AVStream* stream_ = nullptr;  // owned by format_
   PacketPtr packet_;
   bool started_ = false, finished_ = false;
+  const int unwindingAtCreation_;  // std::uncaught_exceptions() when made
   bool broken_ = false;  // a failure was raised: nothing more is written
 
   // The queue, guarded by mutex_.
@@ -95,11 +129,24 @@ struct MovieWriter {
   std::size_t queued_ = 0, queuedBytes_ = 0;
   std::map<std::int64_t, Converted> ready_;  // converted, out of turn
   bool draining_ = false;
+  bool completing_ = false;  // the end of the file is being written on a thread of its own
+  std::atomic<bool> abandoned_{false};  // nothing more is converted, encoded or written
   std::string failure_;  // the first failure of a queued picture
   std::vector<FramePtr> spareFrames_;
   std::vector<SwsPtr> spareScalers_;  // one converter per worker at most
 };
 
+
+// Whether a movie track holds the rate exactly: a rate from 0.001 to
+// 1000000 frames per second whose shortest decimal text has at most 3
+// decimals. The file stores it as that fraction (29.97 as 2997/100); within
+// these bounds every frame's duration fits the QuickTime file's 32-bit
+// fields, and the encoder's timing too.
+bool MovieRateIsHeld(double rate);
+// Whether the encoder takes a track of that size: at most 16384 pixels on
+// either side (libx264), and FFmpeg's limit on a picture's bytes, which
+// leaves one of the sides at most 16128 (16384 x 16128 or 16128 x 16384).
+bool MovieSizeIsHeld(std::int32_t width, std::int32_t height);
 
 // A failure that happened where no exception could be raised (a movie
 // finished as it was let go). The platform raises it at the end of the
