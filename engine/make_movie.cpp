@@ -130,7 +130,7 @@ void Window1::BevelButton6_Action() {
   std::vector<std::string> framelist;
   for (std::int32_t i = 1; i <= folder->Count(); ++i) {
     Ref<FolderItem> entry = folder->Item(i);
-    if (!entry) RaiseNilObjectException("entry " + Str(i) + " of the chosen folder");
+    if (!entry) break;  // the folder lost entries since its count was read
     std::string path = entry->AbsolutePath();
     if (NamesJpeg(path)) framelist.push_back(std::move(path));
     RuntimeBackgroundTask();

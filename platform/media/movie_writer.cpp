@@ -305,12 +305,12 @@ void MovieWriter::Start() {
 
 template <class Ready>
 void MovieWriter::Await(Lock& lock, Ready ready) {
-  if (RuntimeDispatchDepth() == 0) return drained_.wait(lock, ready);
-  while (!drained_.wait_for(lock, std::chrono::milliseconds(50), ready)) {
-    lock.unlock();
-    RuntimeBackgroundTask();  // may unwind the caller: the lock is not held then
-    lock.lock();
-  }
+  RuntimeWaitHandlingEvents([&](std::chrono::milliseconds slice) {
+    if (!lock.owns_lock()) lock.lock();
+    if (drained_.wait_for(lock, slice, ready)) return true;
+    lock.unlock();  // events are handled without the queue held
+    return false;
+  });
 }
 
 int MovieWriter::Interrupted(void* writer) noexcept { return static_cast<MovieWriter*>(writer)->abandoned_ ? 1 : 0; }
