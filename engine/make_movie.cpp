@@ -1,5 +1,4 @@
 // "make movie": a folder of JPEG frames assembled into an H.264 movie.
-#include <charconv>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,39 +20,6 @@ Ref<FolderItem> VolumeRoot() {
   Ref<FolderItem> root = Volume(0);
   if (!root) RaiseNilObjectException("volume 0");
   return root;
-}
-
-// The movie keeps the rate as typed: the number's shortest decimal text
-// (Str) becomes the track's fraction, 29.97 is 2997/100. A track holds the
-// rates from 0.001 to 1000000 with at most 3 decimals; the user is told so
-// before anything is asked.
-constexpr char kRatesHeld[] = "from 0.001 to 1000000 with at most 3 decimals";
-
-bool MovieHoldsRate(double rate) {
-  if (!(rate > 0) || !(rate <= 1'000'000)) return false;
-  // "29.97", "0.001", "1e+06", "1.5e-07": decimals after the point, less
-  // the exponent.
-  const std::string text = Str(rate);
-  const std::size_t e = text.find('e');
-  const std::string_view digits = std::string_view(text).substr(0, e);
-  const std::size_t point = digits.find('.');
-  int decimals = point == std::string_view::npos ? 0 : static_cast<int>(digits.size() - point - 1);
-  if (e != std::string::npos) {
-    int exponent = 0;
-    const char* from = text.data() + e + 1;
-    if (*from == '+') ++from;
-    std::from_chars(from, text.data() + text.size(), exponent);
-    decimals -= exponent;
-  }
-  return decimals <= 3;
-}
-
-// The largest picture the movie's encoder takes: 16384 pixels on a side,
-// and one side at most 16128.
-constexpr std::int32_t kLongestSide = 16384, kOtherSide = 16128;
-
-bool MovieHoldsSize(std::int32_t width, std::int32_t height) {
-  return width <= kLongestSide && height <= kLongestSide && (width <= kOtherSide || height <= kOtherSide);
 }
 
 std::string Trimmed(std::string_view text) {
@@ -114,7 +80,8 @@ void Window1::BevelButton6_Action() {
     return;
   }
   if (!MovieHoldsRate(frameRate)) {
-    MsgBox("the frame rate " + Trimmed(rateText) + " cannot be held by a movie: type a rate " + kRatesHeld);
+    MsgBox("the frame rate " + Trimmed(rateText) +
+           " cannot be held by a movie: type a rate from 0.001 to 1000000 with at most 3 decimals");
     return;
   }
 
@@ -158,7 +125,8 @@ void Window1::BevelButton6_Action() {
   firstPicture = nullptr;
   if (!MovieHoldsSize(width, height)) {
     MsgBox(first->Name() + " is " + Str(width) + " x " + Str(height) + " pixels: a movie can be at most " +
-           Str(kLongestSide) + " x " + Str(kOtherSide) + " or " + Str(kOtherSide) + " x " + Str(kLongestSide) +
+           Str(kMovieLongestSide) + " x " + Str(kMovieOtherSide) + " or " + Str(kMovieOtherSide) + " x " +
+           Str(kMovieLongestSide) +
            " pixels");
     return;
   }

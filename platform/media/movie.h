@@ -25,6 +25,17 @@ class QTVideoTrack;
 struct MovieReader;
 struct MovieWriter;
 
+// What a movie's track holds. A rate is kept exactly as its shortest
+// decimal text says (29.97 as 2997/100), so a track takes the rates from
+// 0.001 to 1000000 frames per second with at most 3 decimals: within these
+// every frame's duration fits the QuickTime file's 32-bit fields, and the
+// encoder's timing too. A picture is at most 16384 pixels on a side
+// (libx264), and FFmpeg's limit on a picture's bytes leaves one of the sides
+// at most 16128.
+constexpr std::int32_t kMovieLongestSide = 16384, kMovieOtherSide = 16128;
+bool MovieHoldsRate(double rate);
+bool MovieHoldsSize(std::int32_t width, std::int32_t height);
+
 class EditableMovie : public Object {
  public:
   EditableMovie();

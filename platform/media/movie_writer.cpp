@@ -18,6 +18,7 @@
 #include "files/paths.h"
 #include "files/temp_files.h"
 #include "media/fit.h"
+#include "media/movie.h"
 #include "runtime/runtime.h"
 #include "runtime/task_pool.h"
 #include "testing.h"
@@ -124,17 +125,16 @@ QueueSettings& Settings() {
 
 }  // namespace
 
-bool MovieRateIsHeld(double rate) {
-  if (!(rate > 0) || !std::isfinite(rate)) return false;
+bool MovieHoldsRate(double rate) {
+  if (!(rate >= 0.001) || !(rate <= 1'000'000)) return false;
   const std::optional<AVRational> q = ExactRate(rate);
   // At most 3 decimals: the reduced denominator divides 1000.
-  return q && 1000 % q->den == 0 && q->num <= std::int64_t{1'000'000} * q->den;
+  return q && 1000 % q->den == 0;
 }
 
-bool MovieSizeIsHeld(std::int32_t width, std::int32_t height) {
-  constexpr std::int32_t kSide = 16384, kOtherSide = 16128;
-  return width >= 1 && height >= 1 && width <= kSide && height <= kSide &&
-         (width <= kOtherSide || height <= kOtherSide);
+bool MovieHoldsSize(std::int32_t width, std::int32_t height) {
+  return width >= 1 && height >= 1 && width <= kMovieLongestSide && height <= kMovieLongestSide &&
+         (width <= kMovieOtherSide || height <= kMovieOtherSide);
 }
 
 namespace movie_queue {
@@ -202,7 +202,7 @@ MovieWriter::~MovieWriter() {
 }
 
 bool MovieWriter::SetTrack(std::int32_t width, std::int32_t height, double rate) {
-  if (HasTrack() || !MovieSizeIsHeld(width, height) || !MovieRateIsHeld(rate)) return false;
+  if (HasTrack() || !MovieHoldsSize(width, height) || !MovieHoldsRate(rate)) return false;
   // The rate as typed: 29.97 becomes 2997/100, not 30000/1001.
   const AVRational q = *ExactRate(rate);
   width_ = width;

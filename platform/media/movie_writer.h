@@ -137,17 +137,6 @@ struct MovieWriter {
 };
 
 
-// Whether a movie track holds the rate exactly: a rate from 0.001 to
-// 1000000 frames per second whose shortest decimal text has at most 3
-// decimals. The file stores it as that fraction (29.97 as 2997/100); within
-// these bounds every frame's duration fits the QuickTime file's 32-bit
-// fields, and the encoder's timing too.
-bool MovieRateIsHeld(double rate);
-// Whether the encoder takes a track of that size: at most 16384 pixels on
-// either side (libx264), and FFmpeg's limit on a picture's bytes, which
-// leaves one of the sides at most 16128 (16384 x 16128 or 16128 x 16384).
-bool MovieSizeIsHeld(std::int32_t width, std::int32_t height);
-
 // A failure that happened where no exception could be raised (a movie
 // finished as it was let go). The platform raises it at the end of the
 // event handler that let the movie go.
