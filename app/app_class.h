@@ -1,6 +1,6 @@
 #pragma once
 // The application class: an Application that adds and replaces nothing.
-#include "app/application.h"
+#include "application/application.h"
 
 class App : public Application {
  public:

@@ -1,7 +1,7 @@
 #pragma once
 // The eleven file types the application declares to the platform: made and
 // registered at start-up, let go at shut-down.
-#include "app/file_type.h"
+#include "application/file_type.h"
 
 namespace FileTypes {
 

@@ -1,20 +1,23 @@
 #include "platform_init.h"
 
-#include "app/application.h"
-#include "app/file_type.h"
+#include "application/application.h"
+#include "application/file_type.h"
 #include "dialogs/dialogs.h"
+#include "dialogs/message_box.h"
 #include "files/folder_item.h"
 #include "media/effect.h"
-#include "media/media_plugins.h"
+#include "media_plugins.h"
 #include "media/movie.h"
 #include "media/picture.h"
 #include "runtime/delegate.h"
+#include "runtime/runtime.h"
 #include "runtime/trace.h"
 #include "runtime/values.h"
 #include "ui/controls.h"
 #include "ui/menu.h"
 
 void RuntimeInitPlatformClasses() {
+  RuntimeSetLastResortMessage(ShowMessageBox);
   // Windows first (this platform has no drag and drop, so no DragItem
   // class), then the list of open windows, then every other class.
   Window::StaticClass();

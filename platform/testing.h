@@ -14,7 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "runtime/object.h"
+
 class MenuItem;
+class Window;
 
 // --- dialogs and message boxes (platform/dialogs/seam.cpp) ---------------------
 
@@ -45,6 +48,11 @@ std::vector<DialogRecord> TakeLog();
 // The texts of the message boxes shown since the last TakeLog, in order.
 std::vector<std::string> Messages();
 }  // namespace dialog_seam
+
+// --- windows (platform/ui/window.cpp) --------------------------------------------
+
+// The open windows in the order they were constructed.
+std::vector<Ref<Window>> RuntimeOpenWindows();
 
 // --- menus (platform/ui/menu.cpp) ----------------------------------------------
 
@@ -79,7 +87,15 @@ std::vector<Call> TakeLog();
 std::vector<FileTypeRegistration> Registered();
 }  // namespace file_type_seam
 
-// --- the process (platform/runtime/runtime.cpp, trace.cpp) --------------------------
+// --- the process (platform/runtime/runtime.cpp, classes.cpp, trace.cpp) -----------
+
+// Whether the application is quitting (a quit was asked for), and whether an
+// exception that left a handler is waiting to end the event loop.
+bool RuntimeIsQuitting() noexcept;
+bool RuntimeHasPendingException() noexcept;
+// How many class tables have been built so far (a build is traced as
+// "class <name>").
+std::size_t RuntimeClassCount() noexcept;
 
 // Work run once when the framework initialises, before the start-up entry,
 // and once when the event loop is entered (as a dispatched event). Each is

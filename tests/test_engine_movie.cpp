@@ -19,7 +19,7 @@ extern "C" {
 #include <memory>
 #include <random>
 
-#include "support/engine_fixtures.h"
+#include "support/engine_fixture.h"
 #include "ui/window_qt.h"
 
 using namespace app_test;

@@ -13,7 +13,7 @@
 #include "app/plugin_entrypoints.h"
 #include "files/write_pool.h"
 #include "plugin_signatures.h"
-#include "support/engine_fixtures.h"
+#include "support/engine_fixture.h"
 #include "testing.h"
 #include "ui/window_qt.h"
 

@@ -13,7 +13,7 @@
 #include "dialogs/dialogs.h"
 #include "files/folder_item.h"
 #include "media/effect.h"
-#include "media/media_plugins.h"
+#include "media_plugins.h"
 #include "plugin_signatures.h"
 #include "runtime/plugins.h"
 #include "runtime/runtime.h"

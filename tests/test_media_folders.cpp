@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "files/folder_item.h"
-#include "files/listing.h"
+#include "filesystem/listing.h"
 #include "support/media_fixtures.h"
 
 using namespace media_test;

@@ -24,7 +24,7 @@ extern "C" {
 #include "files/folder_item.h"
 #include "media/movie.h"
 #include "media/movie_writer.h"
-#include "runtime/task_pool.h"
+#include "parallel/task_pool.h"
 #include "support/media_fixtures.h"
 #include "testing.h"
 

@@ -19,7 +19,7 @@
 #include "media/jpeg.h"
 #include "media/picture_qt.h"
 #include "runtime/runtime.h"
-#include "runtime/task_pool.h"
+#include "parallel/task_pool.h"
 #include "support/media_fixtures.h"
 #include "testing.h"
 
@@ -107,7 +107,7 @@ TEST(Pictures, ConstructorMakesABlankPictureAndRefusesEmptySizes) {
 TEST(Pictures, CopiesShareUntilWrittenAndEveryWriteGetsANewStamp) {
   Ref<Picture> a = Solid(4, 4, Rgb(1, 2, 3));
   const std::uint64_t stamp = a->ContentStamp();
-  Ref<Picture> b = a->Clone();
+  Ref<Picture> b = New<Picture>(a->Snapshot());
   EXPECT_EQ(b->ContentStamp(), stamp);
   EXPECT_EQ(RgbOf(a)->Row(0), RgbOf(b)->Row(0));  // shared, not copied
   b->Bits()[0] = Rgb(9, 9, 9);
@@ -167,7 +167,7 @@ TEST(DrawPicture, ScalesSmoothlyAndKeepsToTheDestination) {
 
 TEST(DrawPicture, DrawingAPictureIntoItselfReadsTheOldPixels) {
   Ref<Picture> p = Gradient(6, 6);
-  Ref<Picture> before = p->Clone();
+  Ref<Picture> before = New<Picture>(p->Snapshot());
   p->Graphics()->DrawPicture(p, 1, 1, 5, 5, 0, 0, 5, 5);
   for (int y = 1; y < 6; ++y)
     for (int x = 1; x < 6; ++x) ASSERT_EQ(PixelAt(p, x, y), PixelAt(before, x - 1, y - 1));
@@ -473,7 +473,7 @@ TEST_F(PictureFiles, SavingAgainReusesTheEncodingOnlyWhileThePictureIsUnchanged)
   Ref<Picture> p = Gradient(40, 30);
   GetFolderItem(dir / "a.jpg")->SaveAsJPEG(p);
   GetFolderItem(dir / "b.jpg")->SaveAsJPEG(p);
-  GetFolderItem(dir / "c.jpg")->SaveAsJPEG(p->Clone());  // same content, another picture
+  GetFolderItem(dir / "c.jpg")->SaveAsJPEG(New<Picture>(p->Snapshot()));  // same content, another picture
   EXPECT_EQ(ReadAll(dir / "a.jpg"), ReadAll(dir / "b.jpg"));
   EXPECT_EQ(ReadAll(dir / "a.jpg"), ReadAll(dir / "c.jpg"));
   // A change, however small, is encoded afresh.

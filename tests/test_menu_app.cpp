@@ -16,7 +16,7 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "app/application.h"
+#include "application/application.h"
 #include "app/menu_bar.h"
 #include "app/startup.h"
 #include "runtime/runtime.h"

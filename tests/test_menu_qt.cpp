@@ -12,6 +12,7 @@
 
 #include "app/menu_bar.h"
 #include "runtime/runtime.h"
+#include "testing.h"
 #include "ui/menu_qt.h"
 
 TEST(MenuShortcut, MapsTheWrittenShortcutToThePrimaryModifier) {

@@ -4,6 +4,7 @@
 #include "runtime/classes.h"
 #include "runtime/delegate.h"
 #include "runtime/plugins.h"
+#include "testing.h"
 
 namespace {
 

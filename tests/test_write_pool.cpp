@@ -314,7 +314,7 @@ TEST(WritePool, SavesOfOneContentQueuedTogetherShareOneEncoding) {
   EXPECT_EQ(AsHandler([&] {
               Ref<Picture> p = Gradient(64, 48);
               for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) GetFolderItem(dir / name)->SaveAsJPEG(p);
-              GetFolderItem(dir / "d.jpg")->SaveAsJPEG(p->Clone());
+              GetFolderItem(dir / "d.jpg")->SaveAsJPEG(New<Picture>(p->Snapshot()));
               p->Bits()[0] = Rgb(0, 0, 255);  // changed: encoded afresh
               GetFolderItem(dir / "e.jpg")->SaveAsJPEG(p);
             }),

@@ -12,8 +12,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "files/listing.h"
-#include "files/paths.h"
+#include "filesystem/listing.h"
+#include "filesystem/paths.h"
 #include "files/picture_files.h"
 #include "files/write_pool.h"
 #include "runtime/class_entries.h"

@@ -19,13 +19,13 @@
 #include <optional>
 #include <vector>
 
-#include "files/file_descriptor.h"
-#include "files/paths.h"
-#include "files/temp_files.h"
+#include "filesystem/file_descriptor.h"
+#include "filesystem/paths.h"
+#include "filesystem/temp_files.h"
 #include "media/jpeg.h"
 #include "media/picture_qt.h"
 #include "runtime/runtime.h"
-#include "runtime/task_pool.h"
+#include "parallel/task_pool.h"
 #include "testing.h"
 
 namespace {

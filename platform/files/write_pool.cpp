@@ -13,14 +13,14 @@
 #include <set>
 #include <vector>
 
-#include "files/file_descriptor.h"
-#include "files/paths.h"
+#include "filesystem/file_descriptor.h"
+#include "filesystem/paths.h"
 #include "files/picture_files.h"
-#include "files/temp_files.h"
+#include "filesystem/temp_files.h"
 #include "media/jpeg.h"
 #include "runtime/exceptions.h"
 #include "runtime/runtime.h"
-#include "runtime/task_pool.h"
+#include "parallel/task_pool.h"
 #include "testing.h"
 
 namespace write_pool {
@@ -132,6 +132,7 @@ Pool::Pool() {
   limits_ = DefaultLimits();
   RuntimeAddDispatchEndHook([this] { WaitForDispatch(RuntimeDispatchDepth()); });
   RuntimeAddExitHook([this] { WaitForAll(); });
+  RuntimeAddLastResortHook([this] { WaitForAll(); });
 }
 
 Pool::~Pool() {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "runtime/task_pool.h"
+#include "parallel/task_pool.h"
 
 namespace {
 

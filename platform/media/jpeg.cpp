@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "media/orientation.h"
-#include "media/pixel_pool.h"
-#include "runtime/task_pool.h"
+#include "parallel/block_pool.h"
+#include "parallel/task_pool.h"
 
 namespace {
 

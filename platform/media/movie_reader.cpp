@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "runtime/task_pool.h"
+#include "parallel/task_pool.h"
 #include "runtime/values.h"
 
 namespace {

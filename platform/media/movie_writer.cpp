@@ -15,12 +15,12 @@
 #include <system_error>
 #include <thread>
 
-#include "files/paths.h"
-#include "files/temp_files.h"
+#include "filesystem/paths.h"
+#include "filesystem/temp_files.h"
 #include "media/fit.h"
 #include "media/movie.h"
 #include "runtime/runtime.h"
-#include "runtime/task_pool.h"
+#include "parallel/task_pool.h"
 #include "testing.h"
 
 namespace {

@@ -184,7 +184,6 @@ std::uint32_t* Picture::Bits() {
   return out->Storage();
 }
 
-Ref<Picture> Picture::Clone() const { return New<Picture>(pixels_); }
 
 Ref<Picture> NewPicture(std::int32_t width, std::int32_t height, std::int32_t depth) {
   Ref<Picture> picture = New<Picture>();

@@ -42,8 +42,6 @@ class Picture : public Object {
   void SetPixels(PixelSnapshot pixels) noexcept;
   // The stamp of the current content (0 for an empty picture).
   std::uint64_t ContentStamp() const noexcept { return pixels_ ? pixels_->stamp : 0; }
-  // A new picture showing the same pixels, sharing them until either is written.
-  Ref<Picture> Clone() const;
 
  private:
   PixelSnapshot pixels_;

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "media/pixel_pool.h"
+#include "parallel/block_pool.h"
 #include "runtime/exceptions.h"
-#include "runtime/task_pool.h"
+#include "parallel/task_pool.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "runtime/trace.h"
+#include "testing.h"
 
 namespace {
 

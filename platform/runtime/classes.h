@@ -102,8 +102,6 @@ class ClassTable {
 const ClassTable* RuntimeNewClass(ClassDefinition def);
 // The registered table of that class name, or none.
 const ClassTable* RuntimeFindClass(std::string_view name) noexcept;
-// How many tables have been built so far (a build is traced as "class <name>").
-std::size_t RuntimeClassCount() noexcept;
 
 // A new object of the class: zeroed storage, then every initialiser from the
 // root class down. Raises when the class has no factory.

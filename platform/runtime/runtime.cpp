@@ -7,14 +7,11 @@
 #include <utility>
 #include <vector>
 
-#include "dialogs/message_box.h"
-#include "files/write_pool.h"
 #include "runtime/event_loops.h"
 #include "runtime/held_input.h"
-#include "runtime/task_pool.h"
+#include "parallel/task_pool.h"
 #include "runtime/trace.h"
 #include "testing.h"
-#include "ui/timer.h"
 
 namespace {
 
@@ -32,6 +29,8 @@ struct State {
   bool lastResort = false;  // the last-resort message is up: nothing may end its loop
   std::vector<std::function<void()>> dispatchEndHooks;
   std::vector<std::function<void()>> exitHooks;
+  std::vector<std::function<void()>> lastResortHooks;
+  std::function<void(const std::string&)> lastResortMessage;
   std::vector<QEventLoop*> loops;
   std::vector<int> loopDepths;  // the dispatch depth at which each loop runs
   std::function<void()> onInitialization;
@@ -161,17 +160,20 @@ void _UnhandledException(std::exception_ptr error) {
   // Nothing but the user closes this message: no timer ticks behind it, a
   // handler that fails meanwhile does not end its loop, and frames still
   // being written are finished first (a failure among them is told too).
-  StopAllTimers();
   held_input::Forget();
   s.lastResort = true;
-  try {
-    write_pool::WaitForAll();
-  } catch (const RuntimeException& e) {
-    text += "\n" + e.Message();
+  for (auto& hook : s.lastResortHooks) {
+    try {
+      hook();
+    } catch (const RuntimeException& e) {
+      text += "\n" + e.Message();
+    } catch (...) {
+      // What failed is told by the message already.
+    }
   }
   const bool wasQuitting = std::exchange(s.quitting, false);
   try {
-    ShowMessageBox(text);
+    if (s.lastResortMessage) s.lastResortMessage(text);
   } catch (...) {
     // Nothing is left to tell it to: the process ends with status 1 as it is.
   }
@@ -297,6 +299,12 @@ void RuntimeAddDispatchEndHook(std::function<void()> hook) {
   RuntimeState().dispatchEndHooks.push_back(std::move(hook));
 }
 void RuntimeAddExitHook(std::function<void()> hook) { RuntimeState().exitHooks.push_back(std::move(hook)); }
+void RuntimeAddLastResortHook(std::function<void()> hook) {
+  RuntimeState().lastResortHooks.push_back(std::move(hook));
+}
+void RuntimeSetLastResortMessage(std::function<void(const std::string&)> show) {
+  RuntimeState().lastResortMessage = std::move(show);
+}
 
 void RuntimeRunLoop(QEventLoop& loop) {
   auto& s = RuntimeState();

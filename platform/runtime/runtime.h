@@ -4,6 +4,7 @@
 #include <chrono>
 #include <exception>
 #include <functional>
+#include <string>
 
 #include "runtime/classes.h"
 #include "runtime/quit_signals.h"  // RuntimeInit honours the quit signals
@@ -62,13 +63,11 @@ void RuntimeDeliverHeldInputFirst();
 // Ends every running event loop; the running handler, if any, unwinds at
 // its next background task.
 void RuntimeRequestQuit();
-bool RuntimeIsQuitting() noexcept;
 
 // Runs one event handler at a dispatch boundary: no exception passes out.
 // The first exception is kept (later ones are dropped), every event loop is
 // told to return, and _RuntimeRun rethrows it.
 void RuntimeDispatch(const std::function<void()>& handler) noexcept;
-bool RuntimeHasPendingException() noexcept;
 // The number of handlers running at this moment, nested ones included
 // (1 inside a handler called from the event loop, 0 outside any).
 int RuntimeDispatchDepth() noexcept;
@@ -83,3 +82,9 @@ void RuntimeCheckUnwind();
 void RuntimeAddDispatchEndHook(std::function<void()> hook);
 // Work that runs when the runtime stops (waiting for pending writes).
 void RuntimeAddExitHook(std::function<void()> hook);
+// What the last resort needs of the layers above the runtime, which give
+// it as they start: the work done before its message shows (every timer
+// stopped, the frames being written finished; a failure raised there is
+// added to the message), and the showing of the message itself.
+void RuntimeAddLastResortHook(std::function<void()> hook);
+void RuntimeSetLastResortMessage(std::function<void(const std::string&)> show);

@@ -20,13 +20,18 @@ std::vector<Timer*>& AliveTimers() {
   static std::vector<Timer*> timers;
   return timers;
 }
-}  // namespace
 
+// Stops every timer for the rest of the process.
 void StopAllTimers() {
   for (Timer* timer : AliveTimers()) timer->Halt();
 }
+}  // namespace
+
 
 Timer::Timer() : native_(std::make_unique<TimerNative>()) {
+  // No tick comes behind the last resort's message.
+  static const bool stoppedByTheLastResort = (RuntimeAddLastResortHook(StopAllTimers), true);
+  (void)stoppedByTheLastResort;
   native_->timer.setTimerType(Qt::PreciseTimer);
   QObject::connect(&native_->timer, &QTimer::timeout, &native_->timer, [this] {
     Ref<Timer> keep(this);

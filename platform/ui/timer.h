@@ -46,6 +46,3 @@ class Timer : public Object, public InstanceEventTarget {
   std::unique_ptr<TimerNative> native_;
 };
 
-// Stops every timer for the rest of the process (the last-resort message
-// must not have a tick behind it).
-void StopAllTimers();

@@ -8,6 +8,7 @@
 
 #include "runtime/runtime.h"
 #include "runtime/trace.h"
+#include "testing.h"
 #include "ui/control.h"
 #include "ui/control_qt.h"
 #include "ui/window_qt.h"

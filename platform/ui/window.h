@@ -140,8 +140,6 @@ Ref<Object> RuntimeWindowControlByName(const Window& window, std::string_view na
 // (the first window of the class constructed), and the open windows.
 // The implicit instance of the class of that name, or none.
 Ref<Window> _GetImplicitWindow(std::string_view className);
-// The open windows in the order they were constructed.
-std::vector<Ref<Window>> RuntimeOpenWindows();
 // Creates the list of open windows (process start-up, after Window's class).
 void RuntimeCreateWindowLists();
 // Releases the lists: every listed window ends (its controls and its Qt

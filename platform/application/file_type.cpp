@@ -1,4 +1,4 @@
-#include "app/file_type.h"
+#include "application/file_type.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "files/paths.h"
+#include "filesystem/paths.h"
 
 namespace {
 // How long before a reading a change must lie for the reading to be kept.

@@ -1,4 +1,4 @@
-#include "files/temp_files.h"
+#include "filesystem/temp_files.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -21,8 +21,8 @@
 #include <utility>
 #include <vector>
 
-#include "files/file_descriptor.h"
-#include "files/paths.h"
+#include "filesystem/file_descriptor.h"
+#include "filesystem/paths.h"
 #include "runtime/exceptions.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "files/listing.h"
+#include "filesystem/listing.h"
 
 #include <dirent.h>
 

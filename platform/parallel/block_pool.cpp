@@ -1,4 +1,4 @@
-#include "media/pixel_pool.h"
+#include "parallel/block_pool.h"
 
 #include <malloc.h>
 

@@ -1,4 +1,4 @@
-#include "runtime/task_pool.h"
+#include "parallel/task_pool.h"
 
 #include <algorithm>
 #include <atomic>

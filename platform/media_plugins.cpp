@@ -1,4 +1,4 @@
-#include "media/media_plugins.h"
+#include "media_plugins.h"
 
 #include <any>
 #include <functional>
