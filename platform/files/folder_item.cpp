@@ -169,12 +169,11 @@ Ref<Picture> FolderItem::OpenAsPicture() {
 
 void FolderItem::SaveAsJPEG(const Ref<Picture>& picture) {
   if (!picture) RaiseNilObjectException("the picture to save as " + path_);
-  // Inside a handler the workers encode and write it while the handler
-  // goes on; the dispatch's end waits for them. Outside any handler there
-  // is no such end: the save is done before it returns.
-  if (RuntimeDispatchDepth() > 0) return write_pool::Submit(path_, *picture);
-  write_pool::WaitForPath(path_);
-  SavePictureAsJPEG(path_, *picture);
+  // The workers encode and write it while the handler goes on; the
+  // dispatch's end waits for them. Outside any handler there is no such
+  // end: the save is done before it returns.
+  write_pool::Submit(path_, *picture);
+  if (RuntimeDispatchDepth() == 0) write_pool::WaitForPath(path_);
 }
 
 // A movie is read from, or made of, files that may still be being written.

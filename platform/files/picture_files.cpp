@@ -19,13 +19,13 @@
 #include <optional>
 #include <vector>
 
+#include "files/write_pool.h"
 #include "filesystem/file_descriptor.h"
 #include "filesystem/paths.h"
-#include "filesystem/temp_files.h"
 #include "media/jpeg.h"
 #include "media/picture_qt.h"
-#include "runtime/runtime.h"
 #include "parallel/task_pool.h"
+#include "runtime/runtime.h"
 #include "testing.h"
 
 namespace {
@@ -128,52 +128,8 @@ class DecodeCache {
   std::size_t lastBytes_ = 0;
 };
 
-// Encoded pictures by content stamp, most recent last: a picture saved
-// again while unchanged is written from these bytes without encoding. A
-// few frames' worth (a 24-megapixel frame is some 6 MiB): the still copies
-// of a photo are saved right after it.
-class EncodeCache {
- public:
-  EncodedBytes Find(std::uint64_t stamp) {
-    std::lock_guard lock(mutex_);
-    for (auto& e : entries_)
-      if (e.stamp == stamp) return e.bytes;
-    return nullptr;
-  }
-  void Keep(std::uint64_t stamp, EncodedBytes bytes) {
-    if (bytes->size() > kMaxBytes) return;
-    std::lock_guard lock(mutex_);
-    while (!entries_.empty() && (entries_.size() >= kMaxEntries || bytes_ + bytes->size() > kMaxBytes)) {
-      bytes_ -= entries_.front().bytes->size();
-      entries_.pop_front();
-    }
-    bytes_ += bytes->size();
-    entries_.push_back({stamp, std::move(bytes)});
-  }
-  void Clear() {
-    std::lock_guard lock(mutex_);
-    entries_.clear();
-    bytes_ = 0;
-  }
-
- private:
-  static constexpr std::size_t kMaxEntries = 8;
-  static constexpr std::size_t kMaxBytes = std::size_t{32} << 20;
-  struct Entry {
-    std::uint64_t stamp;
-    EncodedBytes bytes;
-  };
-  std::mutex mutex_;
-  std::deque<Entry> entries_;
-  std::size_t bytes_ = 0;
-};
-
 DecodeCache& Decoded() {
   static DecodeCache cache;
-  return cache;
-}
-EncodeCache& Encoded() {
-  static EncodeCache cache;
   return cache;
 }
 
@@ -326,32 +282,7 @@ void DecodeAhead(const std::string& path) {
   Decoded().Keep(path, stamp, DecodeOnWorkers(path, std::move(file), st, false));
 }
 
-EncodedBytes FindEncodedPicture(std::uint64_t stamp) { return Encoded().Find(stamp); }
-void KeepEncodedPicture(std::uint64_t stamp, EncodedBytes bytes) { Encoded().Keep(stamp, std::move(bytes)); }
 void ForgetDecodedFile(const std::string& path) { Decoded().Forget(path); }
-
-void SavePictureAsJPEG(const std::string& path, const Picture& picture) {
-  // Failures name the frame by its name: its folder is the one the user chose.
-  const std::string name = NameOfPath(path);
-  const PixelSnapshot pixels = picture.Snapshot();
-  if (!pixels) throw IOException("while saving " + name + ": the picture is empty");
-  EncodedBytes bytes = Encoded().Find(pixels->stamp);
-  if (!bytes) {
-    try {
-      bytes = EncodeJPEG(*pixels);
-    } catch (const RuntimeException& e) {
-      throw IOException("while saving " + name + ": " + e.Message());
-    }
-    Encoded().Keep(pixels->stamp, bytes);
-  }
-  Decoded().Forget(path);
-  const std::string folder = FolderOfPath(path);
-  FileDescriptor into(open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-  if (into.fd < 0) throw IOException("while saving " + name + ": " + Reason(errno));
-  RemoveStaleTempFiles(into.fd, folder);
-  const std::string temp = WriteTempFile(into.fd, name, bytes->Parts());
-  ReplaceWithTempFile(into.fd, temp, name);
-}
 
 void SetBeforeEachDecode(std::function<void(const std::string& path)> hook) {
   std::lock_guard lock(gBeforeEachDecodeMutex);
@@ -360,5 +291,5 @@ void SetBeforeEachDecode(std::function<void(const std::string& path)> hook) {
 
 void ClearPictureFileCaches() {
   Decoded().Clear();
-  Encoded().Clear();
+  write_pool::ForgetEncodings();
 }

@@ -1,6 +1,6 @@
 #pragma once
-// Private to the platform: pictures read from and written to files, with
-// the two reuse caches (decoded files, encoded pictures).
+// Private to the platform: pictures read from files, decoded ahead of
+// their opening and kept for the next opening.
 #include <string>
 
 #include "media/jpeg.h"
@@ -15,11 +15,5 @@ Ref<Picture> OpenPictureFile(const std::string& path, std::string& whyNot);
 // handler, and for a file that cannot be opened as a picture, is already
 // decoded, or still changes.
 void DecodeAhead(const std::string& path);
-// Writes the picture as JPEG through a temporary file renamed over the
-// path (absolute); raises IOException naming the file and the reason.
-void SavePictureAsJPEG(const std::string& path, const Picture& picture);
-
-// The two caches, for the frame-writing pool (platform/files/write_pool.h).
-EncodedBytes FindEncodedPicture(std::uint64_t stamp);
-void KeepEncodedPicture(std::uint64_t stamp, EncodedBytes bytes);
+// Forgets the file's decoding (it is being written anew).
 void ForgetDecodedFile(const std::string& path);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
+#include <deque>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -76,6 +77,7 @@ class Pool {
   Stats CurrentStats();
   void ResetStats();
   void SetBeforeEachSave(std::function<void(const std::string&)> hook);
+  void ForgetEncodings();
 
  private:
   using Lock = std::unique_lock<std::mutex>;
@@ -117,6 +119,13 @@ class Pool {
   std::map<std::string, int> pendingPaths_, pendingFolders_;
   std::map<int, Stream> streams_;  // by dispatch depth
   std::map<std::uint64_t, std::weak_ptr<Encoding>> encodings_;  // not yet done, by stamp
+  // The last encodings done, most recent last: a picture saved again while
+  // unchanged (the still copies of a photo come right after it) is written
+  // from these bytes without encoding. A few frames' worth: a 24-megapixel
+  // frame is some 6 MiB.
+  std::deque<std::pair<std::uint64_t, EncodedBytes>> recent_;
+  std::size_t recentBytes_ = 0;
+  void KeepRecent(std::uint64_t stamp, EncodedBytes bytes);
   std::vector<Released> released_;
   std::size_t charged_ = 0;
   Limits limits_;
@@ -125,9 +134,8 @@ class Pool {
 };
 
 Pool::Pool() {
-  // The caches the workers use must outlive them: made before this pool,
-  // they are destroyed after it.
-  FindEncodedPicture(0);
+  // The decoded files the saves forget must outlive the workers: made
+  // before this pool, they are destroyed after it.
   ForgetDecodedFile("");
   limits_ = DefaultLimits();
   RuntimeAddDispatchEndHook([this] { WaitForDispatch(RuntimeDispatchDepth()); });
@@ -206,11 +214,12 @@ void Pool::Submit(const std::string& path, const Picture& picture) {
   auto share = [&] {
     if (auto it = encodings_.find(pixels->stamp); it != encodings_.end())
       if (auto pending = it->second.lock()) return pending;
-    if (EncodedBytes done = FindEncodedPicture(pixels->stamp)) {
+    for (const auto& [stamp, done] : recent_) {
+      if (stamp != pixels->stamp) continue;
       auto reuse = std::make_shared<Encoding>();
-      reuse->stamp = pixels->stamp;
+      reuse->stamp = stamp;
       reuse->state = Encoding::State::kDone;
-      reuse->bytes = std::move(done);
+      reuse->bytes = done;
       return reuse;
     }
     return std::shared_ptr<Encoding>();
@@ -293,9 +302,9 @@ EncodedBytes Pool::BytesOf(Encoding& encoding, const std::string& name, JpegSink
     } catch (const std::bad_alloc&) {
       error = "no memory to encode the picture";
     }
-    if (bytes) KeepEncodedPicture(encoding.stamp, bytes);
     {
       std::lock_guard poolLock(mutex_);
+      if (bytes) KeepRecent(encoding.stamp, bytes);
       released_.push_back({std::move(encoding.pixels), encoding.charge});
       if (auto it = encodings_.find(encoding.stamp); it != encodings_.end() && it->second.lock().get() == &encoding)
         encodings_.erase(it);
@@ -413,6 +422,24 @@ void Pool::Commit(std::shared_ptr<Save> save) {
   stream.committing = false;
 }
 
+void Pool::KeepRecent(std::uint64_t stamp, EncodedBytes bytes) {
+  constexpr std::size_t kMostKept = 8, kMostBytes = 32 * kMiB;
+  if (bytes->size() > kMostBytes) return;
+  while (!recent_.empty() && (recent_.size() >= kMostKept || recentBytes_ + bytes->size() > kMostBytes)) {
+    recentBytes_ -= recent_.front().second->size();
+    recent_.pop_front();
+  }
+  recentBytes_ += bytes->size();
+  recent_.emplace_back(stamp, std::move(bytes));
+}
+
+void Pool::ForgetEncodings() {
+  std::deque<std::pair<std::uint64_t, EncodedBytes>> gone;
+  std::lock_guard lock(mutex_);
+  gone.swap(recent_);
+  recentBytes_ = 0;
+}
+
 Limits Pool::CurrentLimits() {
   std::lock_guard lock(mutex_);
   return limits_;
@@ -474,6 +501,9 @@ void ResetStats() {
 void SetLimits(Limits limits) { TheOne().SetLimits(limits); }
 void SetBeforeEachSave(std::function<void(const std::string& path)> hook) {
   TheOne().SetBeforeEachSave(std::move(hook));
+}
+void ForgetEncodings() {
+  if (gPool) gPool->ForgetEncodings();
 }
 
 }  // namespace write_pool

@@ -46,4 +46,8 @@ void WaitForPath(const std::string& path);      // writes to that file
 void WaitForFolder(const std::string& folder);  // writes into that folder
 void WaitForAll();
 
+// Forgets the encodings kept for saving an unchanged picture again, so
+// that the next save encodes (ClearPictureFileCaches).
+void ForgetEncodings();
+
 }  // namespace write_pool
