@@ -11,7 +11,6 @@
 #include <mutex>
 #include <new>
 #include <optional>
-#include <set>
 #include <vector>
 
 #include "filesystem/file_descriptor.h"
@@ -21,6 +20,7 @@
 #include "media/jpeg.h"
 #include "runtime/exceptions.h"
 #include "runtime/runtime.h"
+#include "parallel/in_order.h"
 #include "parallel/task_pool.h"
 #include "testing.h"
 
@@ -43,7 +43,7 @@ struct Encoding {
 
 // One save, from the call to the rename that puts it in place.
 struct Save {
-  std::uint64_t ticket = 0;
+  std::uint64_t place = 0;  // in its stream's line
   std::string path, folder;
   int depth = 0;
   std::shared_ptr<Encoding> encoding;
@@ -87,7 +87,9 @@ class Pool {
   void RaiseFailure(Lock& lock, int depth);
   void Run(const std::shared_ptr<Save>& save);
   EncodedBytes BytesOf(Encoding& encoding, const std::string& name, JpegSink* sink);
+  struct Stream;
   void Commit(std::shared_ptr<Save> save);
+  void PutInPlace(Stream& stream, std::shared_ptr<Save>& save);
   Limits DefaultLimits() const;
 
   // The saves made at one dispatch depth (one handler, and the ones after
@@ -102,19 +104,18 @@ class Pool {
   // as a repaint during its background task, which could not undo the
   // run the frame belongs to.
   struct Stream {
-    std::set<std::uint64_t> pending;                           // tickets not yet put in place
-    std::map<std::uint64_t, std::shared_ptr<Save>> finished;  // written (or failed), awaiting their turn
-    bool committing = false;
-    std::exception_ptr failure;  // the first one not yet raised
+    InOrder<std::shared_ptr<Save>> line;  // the saves written (or failed), put in place in turn
+    std::uint64_t made = 0;               // places in line given so far
+    std::size_t unfinished = 0;           // saves not yet put in place
+    std::exception_ptr failure;           // the first one not yet raised
     // The saves made after a failed one and before the failure was known:
     // dropped, not written, so that no file follows the failed one.
     std::uint64_t dropFrom = 1, dropThrough = 0;
-    bool Drops(std::uint64_t ticket) const noexcept { return ticket >= dropFrom && ticket <= dropThrough; }
+    bool Drops(std::uint64_t place) const noexcept { return place >= dropFrom && place <= dropThrough; }
   };
 
   std::mutex mutex_;
   std::condition_variable changed_;  // a save was put in place, or pixels came back
-  std::uint64_t nextTicket_ = 1;
   std::size_t pendingCount_ = 0;
   std::map<std::string, int> pendingPaths_, pendingFolders_;
   std::map<int, Stream> streams_;  // by dispatch depth
@@ -146,6 +147,8 @@ Pool::Pool() {
 Pool::~Pool() {
   Lock lock(mutex_);
   Await(lock, [&] { return pendingCount_ == 0; });
+  lock.unlock();
+  for (auto& [depth, stream] : streams_) stream.line.WaitIdle();
 }
 
 Limits Pool::DefaultLimits() const {
@@ -245,8 +248,9 @@ void Pool::Submit(const std::string& path, const Picture& picture) {
     charged_ += bytes;
     save->encoding = std::move(encoding);
   }
-  save->ticket = nextTicket_++;
-  streams_[save->depth].pending.insert(save->ticket);
+  Stream& stream = streams_[save->depth];
+  save->place = stream.made++;
+  ++stream.unfinished;
   ++pendingCount_;
   ++pendingPaths_[save->path];
   ++pendingFolders_[save->folder];
@@ -280,7 +284,7 @@ void Pool::WaitForDispatch(int depth) {
   Lock lock(mutex_);
   Await(lock, [&] {
     for (auto it = streams_.lower_bound(depth); it != streams_.end(); ++it)
-      if (!it->second.pending.empty()) return false;
+      if (it->second.unfinished > 0) return false;
     return true;
   });
   RaiseFailure(lock, depth);
@@ -329,7 +333,7 @@ void Pool::Run(const std::shared_ptr<Save>& save) {
   {
     std::lock_guard lock(mutex_);
     before = beforeEach_;
-    dropped = streams_[save->depth].Drops(save->ticket);
+    dropped = streams_[save->depth].Drops(save->place);
   }
   try {
     if (before) before(save->path);
@@ -375,51 +379,50 @@ void Pool::Run(const std::shared_ptr<Save>& save) {
 }
 
 void Pool::Commit(std::shared_ptr<Save> save) {
+  Stream* stream = nullptr;
+  {
+    std::lock_guard lock(mutex_);
+    stream = &streams_[save->depth];  // map nodes stay where they are
+  }
+  const std::uint64_t place = save->place;
+  stream->line.Finished(place, std::move(save),
+                        [&](std::uint64_t, std::shared_ptr<Save>& next) { PutInPlace(*stream, next); });
+}
+
+void Pool::PutInPlace(Stream& stream, std::shared_ptr<Save>& save) {
   Lock lock(mutex_);
-  Stream& stream = streams_[save->depth];  // map nodes stay where they are
-  stream.finished.emplace(save->ticket, std::move(save));
-  if (stream.committing) return;  // the worker putting this stream in place takes it in turn
-  stream.committing = true;
-  while (!stream.pending.empty()) {
-    auto it = stream.finished.find(*stream.pending.begin());
-    if (it == stream.finished.end()) break;  // an earlier save is still being written
-    std::shared_ptr<Save> next = std::move(it->second);
-    stream.finished.erase(it);
-    const bool dropped = stream.Drops(next->ticket);
-    lock.unlock();
-    if (!next->temp.empty()) {
-      if (dropped) {
-        unlinkat(next->into.fd, next->temp.c_str(), 0);
-      } else {
-        try {
-          ReplaceWithTempFile(next->into.fd, next->temp, NameOfPath(next->path));
-        } catch (...) {
-          next->failure = std::current_exception();
-        }
+  const bool dropped = stream.Drops(save->place);
+  lock.unlock();
+  if (!save->temp.empty()) {
+    if (dropped) {
+      unlinkat(save->into.fd, save->temp.c_str(), 0);
+    } else {
+      try {
+        ReplaceWithTempFile(save->into.fd, save->temp, NameOfPath(save->path));
+      } catch (...) {
+        save->failure = std::current_exception();
       }
     }
-    next->into = FileDescriptor();
-    lock.lock();
-    if (next->failure && !dropped) {
-      // Every save of this stream made up to now comes after this one.
-      if (!stream.failure) stream.failure = next->failure;
-      stream.dropFrom = next->ticket + 1;
-      stream.dropThrough = nextTicket_ - 1;
-    }
-    auto drop = [](auto& counts, const auto& key) {
-      if (auto c = counts.find(key); c != counts.end() && --c->second <= 0) counts.erase(c);
-    };
-    stream.pending.erase(next->ticket);
-    --pendingCount_;
-    drop(pendingPaths_, next->path);
-    drop(pendingFolders_, next->folder);
-    ++stats_.writes;
-    lock.unlock();
-    next.reset();
-    changed_.notify_all();
-    lock.lock();
   }
-  stream.committing = false;
+  save->into = FileDescriptor();
+  lock.lock();
+  if (save->failure && !dropped) {
+    // Every save of this stream made up to now comes after this one.
+    if (!stream.failure) stream.failure = save->failure;
+    stream.dropFrom = save->place + 1;
+    stream.dropThrough = stream.made - 1;
+  }
+  auto drop = [](auto& counts, const auto& key) {
+    if (auto c = counts.find(key); c != counts.end() && --c->second <= 0) counts.erase(c);
+  };
+  --stream.unfinished;
+  --pendingCount_;
+  drop(pendingPaths_, save->path);
+  drop(pendingFolders_, save->folder);
+  ++stats_.writes;
+  lock.unlock();
+  save.reset();
+  changed_.notify_all();
 }
 
 void Pool::KeepRecent(std::uint64_t stamp, EncodedBytes bytes) {

@@ -478,47 +478,40 @@ void MovieWriter::Convert(std::int64_t index, PixelSnapshot pixels, std::size_t 
     }
   }
   pixels.reset();  // outside the lock: big storage goes back to its pool
-  Lock lock(mutex_);
-  if (scaler) spareScalers_.push_back(std::move(scaler));
-  ready_.emplace(index, std::move(done));
-  if (draining_) return;  // the worker draining takes this frame in turn
-  draining_ = true;
-  Drain(lock);
-  draining_ = false;
-  drained_.notify_all();  // under the lock: once Finish sees this, the writer may go
+  if (scaler) {
+    std::lock_guard lock(mutex_);
+    spareScalers_.push_back(std::move(scaler));
+  }
+  line_.Finished(static_cast<std::uint64_t>(index), std::move(done),
+                 [this](std::uint64_t, Converted& next) { Encode(next); });
 }
 
-void MovieWriter::Drain(Lock& lock) noexcept {
-  // Encodes the frames that are ready, in order, until the next one is not.
-  for (auto it = ready_.find(encoded_); it != ready_.end(); it = ready_.find(encoded_)) {
-    Converted next = std::move(it->second);
-    ready_.erase(it);
-    if (abandoned_) {
-      // dropped: the frame is not encoded
-    } else if (failure_.empty() && !next.error.empty()) {
-      failure_ = std::move(next.error);
-      lock.unlock();
-      Discard();
-      lock.lock();
-    } else if (failure_.empty()) {
-      lock.unlock();
-      std::string error;
-      try {
-        WritePackets(next.frame.get());  // a failure discards the file
-      } catch (const RuntimeException& e) {
-        error = e.Message();
-      } catch (const std::exception& e) {
-        error = "while encoding a frame of " + name_ + ": " + e.what();
-      }
-      lock.lock();
-      if (!error.empty()) failure_ = std::move(error);
+void MovieWriter::Encode(Converted& next) noexcept {
+  Lock lock(mutex_);
+  if (abandoned_) {
+    // dropped: the frame is not encoded
+  } else if (failure_.empty() && !next.error.empty()) {
+    failure_ = std::move(next.error);
+    lock.unlock();
+    Discard();
+    lock.lock();
+  } else if (failure_.empty()) {
+    lock.unlock();
+    std::string error;
+    try {
+      WritePackets(next.frame.get());  // a failure discards the file
+    } catch (const RuntimeException& e) {
+      error = e.Message();
+    } catch (const std::exception& e) {
+      error = "while encoding a frame of " + name_ + ": " + e.what();
     }
-    if (next.frame) spareFrames_.push_back(std::move(next.frame));
-    ++encoded_;
-    --queued_;
-    queuedBytes_ -= next.charge;
-    drained_.notify_all();
+    lock.lock();
+    if (!error.empty()) failure_ = std::move(error);
   }
+  if (next.frame) spareFrames_.push_back(std::move(next.frame));
+  --queued_;
+  queuedBytes_ -= next.charge;
+  drained_.notify_all();
 }
 
 void MovieWriter::Abandon() noexcept {
@@ -529,8 +522,9 @@ void MovieWriter::Abandon() noexcept {
     // begun skip their work.
     Lock lock(mutex_);
     abandoned_ = true;
-    drained_.wait(lock, [&] { return queued_ == 0 && !draining_ && !completing_; });
+    drained_.wait(lock, [&] { return queued_ == 0 && !completing_; });
   }
+  line_.WaitIdle();
   // The encoder is closed without being flushed: the frames it holds back
   // for its look-ahead are dropped, and so is the temporary file. (A movie
   // that was complete before this is under its name already and stays.)
@@ -543,9 +537,10 @@ void MovieWriter::Finish() {
   std::string failure;
   {
     Lock lock(mutex_);
-    Await(lock, [&] { return queued_ == 0 && !draining_; });
+    Await(lock, [&] { return queued_ == 0; });
     failure = failure_;
   }
+  line_.WaitIdle();
   if (!failure.empty() && !broken_) {
     broken_ = true;
     Discard();

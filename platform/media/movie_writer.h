@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "media/ffmpeg_util.h"
+#include "parallel/in_order.h"
 #include "media/picture.h"
 
 struct MovieWriter {
@@ -102,7 +103,9 @@ struct MovieWriter {
   // the frames that are ready in order unless another worker is doing so.
   void Convert(std::int64_t index, PixelSnapshot pixels, std::size_t charge) noexcept;
   void ConvertInto(const PixelSnapshot& picture, SwsPtr& scaler, FramePtr& frame) const;
-  void Drain(Lock& lock) noexcept;
+  // Encodes a converted frame, the next in order (on the worker that takes
+  // the frames in order just now).
+  void Encode(Converted& next) noexcept;
 
   std::string target_, temp_;
   // The movie's name alone, as its failures name it: the user chose its
@@ -125,10 +128,8 @@ struct MovieWriter {
   std::mutex mutex_;
   std::condition_variable drained_;  // frames left the queue, or draining stopped
   std::int64_t appended_ = 0;        // the index the next picture gets
-  std::int64_t encoded_ = 0;         // the index the encoder takes next
   std::size_t queued_ = 0, queuedBytes_ = 0;
-  std::map<std::int64_t, Converted> ready_;  // converted, out of turn
-  bool draining_ = false;
+  InOrder<Converted> line_;  // converted frames, encoded in the order they were appended
   bool completing_ = false;  // the end of the file is being written on a thread of its own
   std::atomic<bool> abandoned_{false};  // nothing more is converted, encoded or written
   std::string failure_;  // the first failure of a queued picture
