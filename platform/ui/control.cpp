@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "runtime/held_input.h"
 #include "runtime/runtime.h"
 #include "ui/control_qt.h"
 #include "ui/window.h"
@@ -173,4 +174,6 @@ const ClassTable* RectControl::StaticClass() {
 
 // --- StopOnClick ------------------------------------------------------------
 
-StopOnClick::StopOnClick(RectControl& control) : watch_(RectControlWidget(control), RuntimeDispatchDepth()) {}
+StopOnClick::StopOnClick(RectControl& control)
+    : watch_(std::make_unique<held_input::ClickWatch>(RectControlWidget(control), RuntimeDispatchDepth())) {}
+StopOnClick::~StopOnClick() = default;

@@ -7,13 +7,14 @@
 #include <memory>
 #include <string>
 
-#include "runtime/held_input.h"
-
 #include "runtime/class_entries.h"
 #include "ui/instance_events.h"
 
 class Window;
 struct NativeWidget;  // the control's Qt widget (ui/control_qt.h)
+namespace held_input {
+class ClickWatch;
+}
 
 class Control : public Object, public KeptValues, public InstanceEventTarget {
  public:
@@ -104,7 +105,10 @@ class RectControl : public Control {
 class StopOnClick {
  public:
   explicit StopOnClick(RectControl& control);
+  ~StopOnClick();
+  StopOnClick(const StopOnClick&) = delete;
+  StopOnClick& operator=(const StopOnClick&) = delete;
 
  private:
-  held_input::ClickWatch watch_;
+  std::unique_ptr<held_input::ClickWatch> watch_;
 };
