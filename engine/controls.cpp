@@ -32,8 +32,6 @@ Ref<Picture> CropByFields(Window1& window, const Ref<Picture>& picture) {
   return window.croppicture(picture, top, bottom, left, right);
 }
 
-bool NamesJpeg(const std::string& text) { return InStr(0, text, ".jpg") > 0; }
-
 Ref<FolderItem> FrameFile(const Ref<FolderItem>& destination, const std::string& name) {
   const std::string folder = destination->AbsolutePath();
   // A folder that has vanished has no trailing separator: the frame would

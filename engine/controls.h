@@ -18,10 +18,6 @@ std::int32_t FieldInt32(Window1& window, const char* name);
 // anew in the order top, bottom, left, right.
 Ref<Picture> CropByFields(Window1& window, const Ref<Picture>& picture);
 
-// Whether a name or path is one the engine takes for a photo: it holds
-// ".jpg", in any case, anywhere.
-bool NamesJpeg(const std::string& text);
-
 // The path of a frame file: the destination folder's absolute path, then
 // the frame's name.
 Ref<FolderItem> FrameFile(const Ref<FolderItem>& destination, const std::string& name);

@@ -31,13 +31,8 @@ std::string Trimmed(std::string_view text) {
 // Appends the frames to a new movie at the target; the movie is finished
 // (its file complete) when this returns. Left by an exception (a quit, a
 // failure), the movie is let go unfinished and leaves no file.
-void AppendFrames(Window1& window, const std::vector<std::string>& framelist, FolderItem& target,
+void AppendFrames(Window1& window, const std::vector<Ref<FolderItem>>& framelist, FolderItem& target,
                   std::int32_t width, std::int32_t height, double frameRate) {
-  auto itemAt = [&](std::size_t index) {
-    Ref<FolderItem> item = GetFolderItem(framelist[index], 0);
-    if (!item) RaiseNilObjectException("the item of " + framelist[index]);
-    return item;
-  };
   Ref<EditableMovie> movie = plugin::FolderItemCreateMovie(target);
   if (!movie) RaiseNilObjectException("the movie at " + target.AbsolutePath());
   Ref<QTVideoTrack> track = plugin::EditableMovieNewVideoTrack(*movie, width, height, frameRate);
@@ -48,7 +43,7 @@ void AppendFrames(Window1& window, const std::vector<std::string>& framelist, Fo
 
   // The last index is read anew before every path.
   for (std::size_t index = 0; index < framelist.size(); ++index) {
-    Ref<Picture> picture = itemAt(index)->OpenAsPicture();
+    Ref<Picture> picture = framelist[index]->OpenAsPicture();
     if (picture) {
       plugin::QTVideoTrackAppendPicture(*track, picture);
       ProgressBarNamed(window, "ProgressBar1")->SetMaximum(0);
@@ -93,13 +88,14 @@ void Window1::BevelButton6_Action() {
   Ref<FolderItem> folder = folderDialog->ShowModal();
   if (!folder) return;
 
-  // The entry count is read anew before every entry.
-  std::vector<std::string> framelist;
+  // The entries whose paths contain ".jpg", in listing order, the entry
+  // count read anew before every entry. The entries themselves are kept: an
+  // entry opened as a picture starts decoding the next photos ahead.
+  std::vector<Ref<FolderItem>> framelist;
   for (std::int32_t i = 1; i <= folder->Count(); ++i) {
     Ref<FolderItem> entry = folder->Item(i);
     if (!entry) break;  // the folder lost entries since its count was read
-    std::string path = entry->AbsolutePath();
-    if (NamesJpeg(path)) framelist.push_back(std::move(path));
+    if (NamesJpeg(entry->AbsolutePath())) framelist.push_back(std::move(entry));
     RuntimeBackgroundTask();
   }
 
@@ -113,8 +109,7 @@ void Window1::BevelButton6_Action() {
 
   // The first picture gives the track its size; one that does not read is
   // named, and no movie is made.
-  Ref<FolderItem> first = GetFolderItem(framelist[0], 0);
-  if (!first) RaiseNilObjectException("the item of " + framelist[0]);
+  const Ref<FolderItem>& first = framelist[0];
   Ref<Picture> firstPicture = first->OpenAsPicture();
   if (!firstPicture) {
     MsgBox("cannot read " + first->Name() + ": " + first->LastError());

@@ -103,35 +103,41 @@ TEST(FolderItems, CountAndItemFollowEntriesThatAppearOrVanish) {
   EXPECT_FALSE(folder->Item(1));
 }
 
-TEST(FolderItems, NamesAreTheListingWithItsVersionAndOutliveIt) {
+// A folder's photos are its listed entries whose names hold ".jpg" in any
+// case, files or not, in listing order; a range of them comes from one look
+// at the folder, and a changed folder is looked at anew.
+TEST(FolderItems, PhotosAreTheEntriesNamedJpgInListingOrder) {
   ScratchFolder dir;
-  for (const char* name : {"b10.jpg", "b9.jpg", "notes.txt"}) Touch(dir / name);
+  for (const char* name : {"b10.JPG", "b9.jpg", "notes.txt", "c.jpg.txt", "d.jpeg"}) Touch(dir / name);
+  std::filesystem::create_directory(dir / "sub.jpg");
   struct timespec settled[2] = {{1000000000, 0}, {1000000000, 0}};
   utimensat(AT_FDCWD, dir.Path().c_str(), settled, 0);
   Ref<FolderItem> folder = GetFolderItem(dir.Path());
-  const FolderItem::ListingNames before = folder->Names();
-  ASSERT_TRUE(before.names);
-  EXPECT_EQ(*before.names, Names(folder));
-  EXPECT_EQ(*before.names, (std::vector<std::string>{"b9.jpg", "b10.jpg", "notes.txt"}));
-  EXPECT_NE(before.version, 0u);
-  EXPECT_EQ(folder->Names().version, before.version) << "a settled folder keeps its reading";
+  auto names = [](const std::vector<Ref<FolderItem>>& items) {
+    std::vector<std::string> out;
+    for (const Ref<FolderItem>& item : items) out.push_back(item->Name());
+    return out;
+  };
+  struct Case {
+    std::int32_t first, count;
+    std::vector<std::string> photos;
+  };
+  const Case cases[] = {
+      {1, 9, {"b9.jpg", "b10.JPG", "c.jpg.txt", "sub.jpg"}},
+      {2, 2, {"b10.JPG", "c.jpg.txt"}},
+      {4, 5, {"sub.jpg"}},
+      {5, 1, {}},
+      {0, 2, {}},
+      {1, 0, {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(names(folder->Photos(c.first, c.count)), c.photos) << c.first << ", " << c.count;
 
-  // The folder changes: a new reading with a new version; the names held
-  // are still the earlier reading's.
   Touch(dir / "a.jpg");
   struct timespec later[2] = {{1000000100, 0}, {1000000100, 0}};
   utimensat(AT_FDCWD, dir.Path().c_str(), later, 0);
-  const FolderItem::ListingNames after = folder->Names();
-  EXPECT_EQ(*after.names, (std::vector<std::string>{"a.jpg", "b9.jpg", "b10.jpg", "notes.txt"}));
-  EXPECT_NE(after.version, before.version);
-  EXPECT_EQ(*before.names, (std::vector<std::string>{"b9.jpg", "b10.jpg", "notes.txt"}));
-
-  for (const std::string& notAFolder : {dir / "a.jpg", dir / "missing"}) {
-    const FolderItem::ListingNames none = GetFolderItem(notAFolder)->Names();
-    EXPECT_EQ(none.version, 0u) << notAFolder;
-    ASSERT_TRUE(none.names);
-    EXPECT_TRUE(none.names->empty()) << notAFolder;
-  }
+  EXPECT_EQ(names(folder->Photos(1, 2)), (std::vector<std::string>{"a.jpg", "b9.jpg"}));
+  for (const std::string& notAFolder : {dir / "a.jpg", dir / "missing"})
+    EXPECT_TRUE(GetFolderItem(notAFolder)->Photos(1, 5).empty()) << notAFolder;
 }
 
 TEST(FolderItems, ALargeFolderListsOnceAndQuickly) {

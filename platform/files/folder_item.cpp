@@ -6,10 +6,7 @@
 
 #include <QCoreApplication>
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
-#include <map>
-#include <unordered_map>
 #include <vector>
 
 #include "filesystem/listing.h"
@@ -18,16 +15,9 @@
 #include "files/write_pool.h"
 #include "runtime/class_entries.h"
 #include "runtime/runtime.h"
+#include "runtime/values.h"
 
 namespace {
-
-// Whether the name ends like a JPEG file's, case-insensitively, or holds
-// ".jpg" as the run's photos do.
-bool LooksLikeJpegName(const std::string& name) {
-  std::string lower(name);
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower.find(".jpg") != std::string::npos || lower.ends_with(".jpeg");
-}
 
 std::string Normalised(const std::string& path) {
   std::filesystem::path p(path);
@@ -41,22 +31,13 @@ std::string Normalised(const std::string& path) {
 
 struct FolderItem::Listing {
   std::vector<std::string> names;
-  std::vector<std::size_t> jpegPlaces;  // where the names that look like JPEG photos' are
-  mutable std::unordered_map<std::string, std::size_t> places;  // by name, made when first asked
+  std::vector<std::size_t> photoPlaces;  // where the photos' names are
   std::string folder;
   std::int64_t mtime = 0;
   bool trusted = false;
-  std::uint64_t version = 0;
 };
 
-namespace {
-// The last listing read of each folder, while some item holds it: an item
-// made from a path (not by Item) finds its place in its folder there.
-std::map<std::string, std::weak_ptr<const FolderItem::Listing>>& KnownListings() {
-  static std::map<std::string, std::weak_ptr<const FolderItem::Listing>> listings;
-  return listings;
-}
-}  // namespace
+bool NamesJpeg(const std::string& text) { return InStr(0, text, ".jpg") > 0; }
 
 FolderItem::FolderItem(std::string path) : path_(std::move(path)) {}
 FolderItem::~FolderItem() = default;
@@ -100,18 +81,14 @@ std::int32_t FolderItem::Count() {
   }
   const std::int64_t mtime = Nanoseconds(st.st_mtim);
   if (!listing_ || !listing_->trusted || listing_->mtime != mtime) {
-    static std::uint64_t versions = 0;
     auto fresh = std::make_shared<Listing>();
-    fresh->version = ++versions;
     fresh->folder = path_;
     const std::int64_t readAt = NowNanoseconds();
     fresh->names = ReadSortedListing(path_);
     for (std::size_t i = 0; i < fresh->names.size(); ++i)
-      if (LooksLikeJpegName(fresh->names[i])) fresh->jpegPlaces.push_back(i);
+      if (NamesJpeg(fresh->names[i])) fresh->photoPlaces.push_back(i);
     fresh->mtime = mtime;
     fresh->trusted = SettledWhenRead(mtime, readAt);
-    std::erase_if(KnownListings(), [](const auto& known) { return known.second.expired(); });
-    KnownListings()[path_] = fresh;
     listing_ = std::move(fresh);
   }
   const std::size_t n = listing_->names.size();
@@ -120,18 +97,23 @@ std::int32_t FolderItem::Count() {
 
 Ref<FolderItem> FolderItem::Item(std::int32_t index) {
   if (index < 1 || index > Count()) return nullptr;
-  const std::size_t place = static_cast<std::size_t>(index) - 1;
+  return EntryAt(static_cast<std::size_t>(index) - 1);
+}
+
+Ref<FolderItem> FolderItem::EntryAt(std::size_t place) const {
   Ref<FolderItem> item = New<FolderItem>(JoinedPath(path_, listing_->names[place]));
   item->within_ = listing_;
   item->place_ = place;
   return item;
 }
 
-FolderItem::ListingNames FolderItem::Names() {
-  Count();
-  if (!listing_) return {0, std::make_shared<const std::vector<std::string>>()};
-  // Shares the listing's own vector, keeping the listing alive while held.
-  return {listing_->version, std::shared_ptr<const std::vector<std::string>>(listing_, &listing_->names)};
+std::vector<Ref<FolderItem>> FolderItem::Photos(std::int32_t first, std::int32_t count) {
+  std::vector<Ref<FolderItem>> photos;
+  if (Count() == 0 || first < 1) return photos;
+  const std::vector<std::size_t>& places = listing_->photoPlaces;
+  for (std::size_t photo = static_cast<std::size_t>(first) - 1; photo < places.size() && count > 0; ++photo, --count)
+    photos.push_back(EntryAt(places[photo]));
+  return photos;
 }
 
 Ref<FolderItem> FolderItem::Child(const std::string& name) {
@@ -142,27 +124,14 @@ Ref<FolderItem> FolderItem::Child(const std::string& name) {
 Ref<Picture> FolderItem::OpenAsPicture() {
   write_pool::WaitForPath(path_);
   lastError_.clear();
-  // The next entries whose names say they are JPEG photos are likely
-  // opened next (a run walks a folder of photos): their decoding starts
-  // now, beside this one's, as far ahead as memory allows.
-  std::shared_ptr<const Listing> listing = within_;
-  std::size_t place = place_;
-  if (!listing) {
-    // Made from a path: its folder's listing, if one was read, knows it.
-    auto known = KnownListings().find(FolderOfPath(path_));
-    listing = known == KnownListings().end() ? nullptr : known->second.lock();
-    if (listing) {
-      if (listing->places.empty())
-        for (std::size_t i = 0; i < listing->names.size(); ++i) listing->places.emplace(listing->names[i], i);
-      auto found = listing->places.find(NameOfPath(path_));
-      if (found == listing->places.end()) listing = nullptr;
-      else place = found->second;
-    }
-  }
-  if (listing) {
-    auto next = std::upper_bound(listing->jpegPlaces.begin(), listing->jpegPlaces.end(), place);
-    for (int ahead = 0; ahead < 4 && next != listing->jpegPlaces.end(); ++ahead, ++next)
-      DecodeAhead(JoinedPath(listing->folder, listing->names[*next]));
+  // The next photos of its folder are likely opened next (a run walks a
+  // folder of photos): their decoding starts now, beside this one's, as far
+  // ahead as memory allows.
+  if (within_) {
+    const std::vector<std::size_t>& photos = within_->photoPlaces;
+    auto next = std::upper_bound(photos.begin(), photos.end(), place_);
+    for (int ahead = 0; ahead < 4 && next != photos.end(); ++ahead, ++next)
+      DecodeAhead(JoinedPath(within_->folder, within_->names[*next]));
   }
   return OpenPictureFile(path_, lastError_);
 }

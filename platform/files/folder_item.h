@@ -33,27 +33,20 @@ class FolderItem : public Object {
   std::int32_t Count();
   // Entry index (1-based) of the listing; none past the end.
   Ref<FolderItem> Item(std::int32_t index);
-  // The names of the listed entries in listing order with the listing's
-  // version, from one look at the folder (as Count): names[i - 1] is the
-  // name of Item(i) until the listing is read anew, which a new version
-  // tells (the folder changed), so what was found in the names holds while
-  // the version stays. The names are shared, not copied, and stay as they
-  // were however the folder changes later. Version 0 and no names for a
-  // file or a missing folder.
-  struct ListingNames {
-    std::uint64_t version = 0;
-    std::shared_ptr<const std::vector<std::string>> names;
-  };
-  ListingNames Names();
+  // The folder's photos, the listed entries whose names hold ".jpg"
+  // (NamesJpeg), from photo `first` (1-based) on, `count` of them or up to
+  // the last, from one look at the folder (as Count). Opening one of them
+  // starts decoding the next photos ahead (OpenAsPicture).
+  std::vector<Ref<FolderItem>> Photos(std::int32_t first, std::int32_t count);
   // The item of that name inside this folder, existing or not; none for a
   // name that is empty, "." or "..", or holds a "/".
   Ref<FolderItem> Child(const std::string& name);
 
   // The file as a picture (JPEG with its EXIF orientation applied, other
   // formats through Qt); none when it does not read as one, and LastError
-  // says why. Only a regular file is read; opening never blocks. A file of
-  // a folder whose listing was read also starts decoding the next JPEG
-  // photos of that listing on the platform's workers, for the likely next
+  // says why. Only a regular file is read; opening never blocks. An entry
+  // made by Item or Photos also starts decoding the next photos of its
+  // folder's listing on the platform's workers, for the likely next
   // openings.
   Ref<Picture> OpenAsPicture();
   // Writes the picture as JPEG (quality 90, 4:2:0) through a temporary file
@@ -75,6 +68,9 @@ class FolderItem : public Object {
   struct Listing;
 
  private:
+  // The entry in that place of the listing last read.
+  Ref<FolderItem> EntryAt(std::size_t place) const;
+
   std::string path_;
   std::string lastError_;
   std::shared_ptr<const Listing> listing_;
@@ -82,6 +78,10 @@ class FolderItem : public Object {
   std::shared_ptr<const Listing> within_;
   std::size_t place_ = 0;
 };
+
+// Whether a name or path is a photo's to the system: it holds ".jpg", in
+// any case, anywhere.
+bool NamesJpeg(const std::string& text);
 
 // An item for the path (path type 0: a native path; a relative one is taken
 // from the current folder), existing or not; none for an empty path.
