@@ -10,7 +10,6 @@
 #include <map>
 #include <mutex>
 #include <new>
-#include <optional>
 #include <vector>
 
 #include "filesystem/file_descriptor.h"
@@ -86,7 +85,7 @@ class Pool {
   std::exception_ptr* FailureFor(int depth);
   void RaiseFailure(Lock& lock, int depth);
   void Run(const std::shared_ptr<Save>& save);
-  EncodedBytes BytesOf(Encoding& encoding, const std::string& name, JpegSink* sink);
+  EncodedBytes BytesOf(Encoding& encoding, const std::string& name);
   struct Stream;
   void Commit(std::shared_ptr<Save> save);
   void PutInPlace(Stream& stream, std::shared_ptr<Save>& save);
@@ -290,9 +289,8 @@ void Pool::WaitForDispatch(int depth) {
   RaiseFailure(lock, depth);
 }
 
-// The encoding's bytes; encoded here when no other save has begun it, its
-// bytes then given to `sink` (if any) while they are made.
-EncodedBytes Pool::BytesOf(Encoding& encoding, const std::string& name, JpegSink* sink) {
+// The encoding's bytes; encoded here when no other save has begun it.
+EncodedBytes Pool::BytesOf(Encoding& encoding, const std::string& name) {
   std::unique_lock lock(encoding.mutex);
   if (encoding.state == Encoding::State::kWaiting) {
     encoding.state = Encoding::State::kRunning;
@@ -300,7 +298,7 @@ EncodedBytes Pool::BytesOf(Encoding& encoding, const std::string& name, JpegSink
     EncodedBytes bytes;
     std::string error;
     try {
-      bytes = sink ? EncodeJPEG(*encoding.pixels, *sink) : EncodeJPEG(*encoding.pixels);
+      bytes = EncodeJPEG(*encoding.pixels);
     } catch (const RuntimeException& e) {
       error = e.Message();
     } catch (const std::bad_alloc&) {
@@ -341,36 +339,8 @@ void Pool::Run(const std::shared_ptr<Save>& save) {
     // encoding may be kept, and its pixels go back the usual way), but
     // nothing is written.
     const std::string name = NameOfPath(save->path);
-    // The worker that encodes a frame writes its strips into the temporary
-    // file while it encodes the rest, so that a frame is on disk soon after
-    // its last strip is encoded. A file that cannot be made is said after
-    // the encoding, as when the bytes were written after it: its pixels go
-    // back all the same, and a failed encoding is said first.
-    std::optional<TempFileWriter> file;
-    std::exception_ptr cannotMake;
-    if (!dropped) {
-      try {
-        file.emplace(save->into.fd, name);
-      } catch (...) {
-        cannotMake = std::current_exception();
-      }
-    }
-    struct IntoFile final : JpegSink {
-      TempFileWriter* file = nullptr;
-      bool given = false;
-      void Part(std::span<const std::span<const unsigned char>> parts) noexcept override {
-        given = true;
-        file->Append(parts);
-      }
-      void Restart() noexcept override { file->Rewind(); }
-    } sink;
-    sink.file = file ? &*file : nullptr;
-    const EncodedBytes bytes = BytesOf(*save->encoding, name, file ? &sink : nullptr);
-    if (cannotMake) std::rethrow_exception(cannotMake);
-    if (file) {
-      if (!sink.given) file->Append(bytes->Parts());  // another save encoded it
-      save->temp = file->Finish();
-    }
+    const EncodedBytes bytes = BytesOf(*save->encoding, name);
+    if (!dropped) save->temp = WriteTempFile(save->into.fd, name, bytes->Parts());
   } catch (...) {
     save->failure = std::current_exception();
   }
