@@ -24,6 +24,7 @@
 #include "filesystem/paths.h"
 #include "media/jpeg.h"
 #include "media/picture_qt.h"
+#include "parallel/memory_budgets.h"
 #include "parallel/task_pool.h"
 #include "runtime/runtime.h"
 #include "testing.h"
@@ -106,7 +107,7 @@ class DecodeCache {
  private:
   // The pair a run works on, and the photos after it.
   static constexpr std::size_t kMaxEntries = 6;
-  static constexpr std::size_t kMaxBytes = std::size_t{192} << 20;
+  static constexpr std::size_t kMaxBytes = memory_budgets::kDecodedPhotos;
   static std::size_t BytesOf(const PixelBuffer& p) { return PixelBytes(p); }
   struct Entry {
     std::string path;

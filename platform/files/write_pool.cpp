@@ -20,6 +20,7 @@
 #include "runtime/exceptions.h"
 #include "runtime/runtime.h"
 #include "parallel/in_order.h"
+#include "parallel/memory_budgets.h"
 #include "parallel/task_pool.h"
 #include "testing.h"
 
@@ -58,8 +59,6 @@ struct Released {
   PixelSnapshot pixels;
   std::size_t charge = 0;
 };
-
-constexpr std::size_t kMiB = std::size_t{1} << 20;
 
 class Pool {
  public:
@@ -151,12 +150,8 @@ Pool::~Pool() {
 }
 
 Limits Pool::DefaultLimits() const {
-  // Two saves per worker keep every core busy; the pixel bytes keep a run of
-  // 24-megapixel photos to three pictures in flight as YUV (34 MiB each), or
-  // one as RGB32 (92 MiB): a big picture is encoded in strips on every core,
-  // so a few in flight are enough, and a 24-megapixel run stays within
-  // 500 MiB with the decoded photos ahead and the pools beside them.
-  return {.saves = 2 * task_pool::Workers(), .pixelBytes = 128 * kMiB};
+  // Two saves per worker keep every core busy.
+  return {.saves = 2 * task_pool::Workers(), .pixelBytes = memory_budgets::kFramesToEncode};
 }
 
 template <class Ready>
@@ -396,7 +391,7 @@ void Pool::PutInPlace(Stream& stream, std::shared_ptr<Save>& save) {
 }
 
 void Pool::KeepRecent(std::uint64_t stamp, EncodedBytes bytes) {
-  constexpr std::size_t kMostKept = 8, kMostBytes = 32 * kMiB;
+  constexpr std::size_t kMostKept = 8, kMostBytes = memory_budgets::kEncodedFrames;
   if (bytes->size() > kMostBytes) return;
   while (!recent_.empty() && (recent_.size() >= kMostKept || recentBytes_ + bytes->size() > kMostBytes)) {
     recentBytes_ -= recent_.front().second->size();

@@ -20,6 +20,7 @@
 #include "media/fit.h"
 #include "media/movie.h"
 #include "runtime/runtime.h"
+#include "parallel/memory_budgets.h"
 #include "parallel/task_pool.h"
 #include "testing.h"
 
@@ -45,7 +46,6 @@ void CopyPadded(const std::uint32_t* src, std::size_t srcStride, int w, int h, s
   }
 }
 
-constexpr std::size_t kMiB = std::size_t{1} << 20;
 
 // Closing libx264 waits for the frames its threads have begun, which takes
 // seconds for big frames even when the rest is dropped. An encoder given up
@@ -141,12 +141,11 @@ namespace movie_queue {
 
 Limits CurrentLimits() {
   // One picture per worker keeps every worker converting while the encoder
-  // works; the bytes keep big pictures (a 24-megapixel photo is 96 MiB) to
-  // a few at a time.
+  // works.
   std::lock_guard lock(Settings().mutex);
   const Limits set = Settings().limits;
   return {.pictures = set.pictures ? set.pictures : task_pool::Workers(),
-          .bytes = set.bytes ? set.bytes : 256 * kMiB};
+          .bytes = set.bytes ? set.bytes : memory_budgets::kMoviePictures};
 }
 void SetLimits(Limits limits) {
   std::lock_guard lock(Settings().mutex);

@@ -1,20 +1,19 @@
 #include "parallel/block_pool.h"
 
-#include <malloc.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <mutex>
 
+#include "parallel/memory_budgets.h"
+
 namespace {
 
-// Blocks from 64 KiB (a strip of an encoding) to whole photos are kept, up
-// to 128 MiB in all: a pixel pool that keeps more counts against the
-// memory a run holds.
+// Blocks from 64 KiB (a strip of an encoding) to whole photos are kept,
+// within their memory budget.
 constexpr std::size_t kMinPooledPixels = std::size_t{1} << 14;
 constexpr std::size_t kMaxBlocks = 32;
-constexpr std::size_t kMaxPooledPixels = std::size_t{1} << 25;
+constexpr std::size_t kMaxPooledPixels = memory_budgets::kKeptBlocks / 4;
 
 struct Block {
   std::unique_ptr<std::uint32_t[]> storage;
@@ -39,16 +38,7 @@ struct KeptBlocks {
 };
 
 KeptBlocks& KeptPixelBlocks() {
-  static KeptBlocks* kept = [] {
-    // Blocks of a MiB and more (the pool's, a photo file read whole) are
-    // mapped on their own and go back to the system when freed. Left to
-    // itself glibc raises its mapping threshold to the largest block freed
-    // (up to 32 MiB) and then serves such blocks from its per-thread arenas,
-    // which keep the pages they touched: a 24-megapixel run's memory then
-    // grew with its frames (by 130 MiB and more over a few hundred).
-    mallopt(M_MMAP_THRESHOLD, 1 << 20);
-    return new KeptBlocks;
-  }();  // lives for the process; buffers may be freed at exit
+  static KeptBlocks* kept = new KeptBlocks;  // lives for the process; buffers may be freed at exit
   return *kept;
 }
 

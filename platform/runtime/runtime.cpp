@@ -9,6 +9,7 @@
 
 #include "runtime/event_loops.h"
 #include "runtime/held_input.h"
+#include "parallel/memory_budgets.h"
 #include "parallel/task_pool.h"
 #include "runtime/trace.h"
 #include "testing.h"
@@ -104,6 +105,7 @@ void RuntimeSetArguments(int argc, char** argv) {
 }
 
 void RuntimeInit() {
+  memory_budgets::ApplyMemorySettings();
   auto& s = RuntimeState();
   s.pending = nullptr;
   s.quitting = false;
