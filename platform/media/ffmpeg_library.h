@@ -17,7 +17,7 @@ extern "C" {
 
 // Each FFmpeg function the platform calls, with the library that has it.
 #define VINDRALO_FFMPEG_FUNCTIONS(F)                                                                         \
-  F(avutil, av_d2q) F(avutil, av_dict_free) F(avutil, av_dict_set) F(avutil, av_display_rotation_get)        \
+  F(avutil, av_reduce) F(avutil, av_dict_free) F(avutil, av_dict_set) F(avutil, av_display_rotation_get)        \
   F(avutil, av_frame_alloc) F(avutil, av_frame_free) F(avutil, av_frame_get_buffer)                          \
   F(avutil, av_frame_make_writable) F(avutil, av_log_set_level) F(avutil, av_opt_set) F(avutil, av_opt_set_int) \
   F(avutil, av_pix_fmt_count_planes) F(avutil, av_pix_fmt_desc_get) F(avutil, av_strerror)                   \

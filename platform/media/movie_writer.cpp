@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <climits>
 #include <cerrno>
@@ -63,52 +62,16 @@ void CloseAside(CodecContext codec) noexcept {
   }
 }
 
-// The rate as the fraction its shortest decimal text says, reduced (29.97
-// is 2997/100, 12.5 is 25/2); none when either part is beyond 32 bits.
+// The rate as the fraction its decimal text says, when it has at most 3
+// decimals, reduced (29.97 is 2997/100, 12.5 is 25/2): the thousandths
+// nearest to it, kept when they give back the very same double.
 std::optional<AVRational> ExactRate(double rate) {
-  char text[64];
-  const auto [end, error] = std::to_chars(text, text + sizeof text, rate);
-  if (error != std::errc{}) return std::nullopt;
-  // digits * 10^exponent, the point and the "e" part folded into the exponent
-  std::uint64_t digits = 0;
-  int exponent = 0;
-  bool fraction = false;
-  const char* at = text;
-  for (; at != end && *at != 'e'; ++at) {
-    if (*at == '.') {
-      fraction = true;
-      continue;
-    }
-    if (*at < '0' || *at > '9') return std::nullopt;  // a sign: no rate
-    digits = digits * 10 + static_cast<std::uint64_t>(*at - '0');  // at most 17 digits
-    if (fraction) --exponent;
-  }
-  if (at != end) {
-    int power = 0;
-    const char* from = at + 1;
-    if (from != end && *from == '+') ++from;
-    if (std::from_chars(from, end, power).ptr != end) return std::nullopt;
-    exponent += power;
-  }
-  if (digits == 0) return std::nullopt;
-  std::uint64_t num = digits, den = 1;
-  for (; exponent > 0; --exponent) {
-    if (num > INT_MAX / 10) return std::nullopt;
-    num *= 10;
-  }
-  // num / 10^-exponent: the common factors 2 and 5 go before den grows.
-  for (; exponent < 0; ++exponent) {
-    for (const std::uint64_t factor : {2u, 5u}) {
-      if (num % factor == 0)
-        num /= factor;
-      else if (den > INT_MAX / factor)
-        return std::nullopt;
-      else
-        den *= factor;
-    }
-  }
-  if (num > INT_MAX) return std::nullopt;
-  return AVRational{static_cast<int>(num), static_cast<int>(den)};
+  if (!(rate >= 0.001) || !(rate <= 1'000'000)) return std::nullopt;
+  const long long thousandths = std::llround(rate * 1000);
+  if (static_cast<double>(thousandths) / 1000 != rate) return std::nullopt;
+  AVRational q{};
+  Ffmpeg().av_reduce(&q.num, &q.den, thousandths, 1000, INT_MAX);
+  return q;
 }
 
 // The queue's settings, shared by every movie.
@@ -125,12 +88,7 @@ QueueSettings& Settings() {
 
 }  // namespace
 
-bool MovieHoldsRate(double rate) {
-  if (!(rate >= 0.001) || !(rate <= 1'000'000)) return false;
-  const std::optional<AVRational> q = ExactRate(rate);
-  // At most 3 decimals: the reduced denominator divides 1000.
-  return q && 1000 % q->den == 0;
-}
+bool MovieHoldsRate(double rate) { return ExactRate(rate).has_value(); }
 
 bool MovieHoldsSize(std::int32_t width, std::int32_t height) {
   return width >= 1 && height >= 1 && width <= kMovieLongestSide && height <= kMovieLongestSide &&

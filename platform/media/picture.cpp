@@ -12,9 +12,9 @@
 namespace {
 
 // The placement's part of YUV 4:2:0 pixels at the destination's size: each
-// pixel the average of four source pixels around its centre (JFIF's full
-// range YCbCr, as a JPEG holds it). The last one made is kept: a preview
-// is painted again and again while its picture stays.
+// pixel the average of four source pixels around its centre, without
+// converting the whole picture. The last one made is kept: a preview is
+// painted again and again while its picture stays.
 QImage ScaledFromYuv(const PixelBuffer& src, const Graphics::Placement& p) {
   // The image scaled from the pixels of that stamp for that placement.
   struct ScaledCopy {
@@ -33,7 +33,6 @@ QImage ScaledFromYuv(const PixelBuffer& src, const Graphics::Placement& p) {
   const std::size_t chromaStride = static_cast<std::size_t>(src.PlaneStride(1));
   const double kx = p.sw / p.dw, ky = p.sh / p.dh;
   const int dx = std::max(1, static_cast<int>(kx / 2)), dy = std::max(1, static_cast<int>(ky / 2));
-  auto channel = [](double v) { return static_cast<std::uint32_t>(std::clamp(std::lround(v), 0L, 255L)); };
   for (int y = 0; y < p.dh; ++y) {
     auto* line = reinterpret_cast<std::uint32_t*>(out.scanLine(y));
     const int cy = static_cast<int>(p.sy + (y + 0.5) * ky);
@@ -48,9 +47,7 @@ QImage ScaledFromYuv(const PixelBuffer& src, const Graphics::Placement& p) {
           u += cb[static_cast<std::size_t>(row / 2) * chromaStride + col / 2];
           v += cr[static_cast<std::size_t>(row / 2) * chromaStride + col / 2];
         }
-      const double Y = l / 4.0, Cb = u / 4.0 - 128, Cr = v / 4.0 - 128;
-      line[x] = 0xff000000u | channel(Y + 1.402 * Cr) << 16 | channel(Y - 0.344136 * Cb - 0.714136 * Cr) << 8 |
-                channel(Y + 1.772 * Cb);
+      line[x] = YcbcrToRgb32((l + 2) / 4, (u + 2) / 4, (v + 2) / 4);
     }
   }
   last = {src.stamp, p, out};

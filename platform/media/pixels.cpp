@@ -42,11 +42,26 @@ struct YcbcrTables {
   }
 };
 
+const YcbcrTables& Tables() {
+  static const YcbcrTables tables;
+  return tables;
+}
+
+}  // namespace
+
+std::uint32_t YcbcrToRgb32(int y, int cb, int cr) noexcept {
+  const YcbcrTables& t = Tables();
+  auto clamp = [](int value) { return static_cast<std::uint32_t>(std::clamp(value, 0, 255)); };
+  return 0xff000000u | clamp(y + t.crRed[cr]) << 16 | clamp(y + ((t.cbGreen[cb] + t.crGreen[cr]) >> 16)) << 8 |
+         clamp(y + t.cbBlue[cb]);
+}
+
+namespace {
+
 // Rows [top, bottom) of 4:2:0 pixels as RGB32, the chroma upsampled as
 // libjpeg's smooth ("fancy") upsampling does: each output sample weighs
 // the nearer chroma sample 3 to 1 against the next one, in each direction.
 void YuvRowsToRgb(const PixelBuffer& in, std::int32_t top, std::int32_t bottom, PixelBuffer& out) {
-  static const YcbcrTables tables;
   const std::int32_t chromaWidth = Half(in.width), chromaHeight = Half(in.height);
   std::vector<int> sumCb(static_cast<std::size_t>(chromaWidth)), sumCr(static_cast<std::size_t>(chromaWidth));
   const std::uint8_t *luma = in.Plane(0), *cb = in.Plane(1), *cr = in.Plane(2);
@@ -68,10 +83,7 @@ void YuvRowsToRgb(const PixelBuffer& in, std::int32_t top, std::int32_t bottom, 
       const std::int32_t n = std::clamp(x % 2 == 0 ? c - 1 : c + 1, 0, chromaWidth - 1);
       const int bias = x % 2 == 0 ? 8 : 7;
       const int u = (3 * sumCb[c] + sumCb[n] + bias) >> 4, v = (3 * sumCr[c] + sumCr[n] + bias) >> 4;
-      const int l = lumaRow[x];
-      auto clamp = [](int value) { return static_cast<std::uint32_t>(std::clamp(value, 0, 255)); };
-      rgb[x] = 0xff000000u | clamp(l + tables.crRed[v]) << 16 |
-               clamp(l + ((tables.cbGreen[u] + tables.crGreen[v]) >> 16)) << 8 | clamp(l + tables.cbBlue[u]);
+      rgb[x] = YcbcrToRgb32(lumaRow[x], u, v);
     }
   }
 }

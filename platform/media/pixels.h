@@ -99,3 +99,8 @@ PixelSnapshot PixelView(const PixelSnapshot& source, std::int32_t x, std::int32_
 std::size_t PixelBytes(const PixelBuffer& pixels) noexcept;
 // The pixels as RGB32: the buffer itself, or its conversion.
 PixelSnapshot RgbPixels(const PixelSnapshot& pixels);
+// JFIF's YCbCr (full range, as a JPEG holds it) to RGB32, in libjpeg's fixed
+// point, so that a photo kept as YUV shows the pixels its decoder would have
+// given. The one conversion of photos' pixels; a movie's frames, of any of
+// FFmpeg's pixel formats and colour spaces, are converted by FFmpeg.
+std::uint32_t YcbcrToRgb32(int y, int cb, int cr) noexcept;
