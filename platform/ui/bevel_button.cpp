@@ -104,22 +104,6 @@ void BevelButton::SetCaption(const std::string& v) {
   caption_ = v;
   if (auto* button = NativeAs<BevelButtonWidget>(*this)) button->SetCaption(ToQString(v));
 }
-void BevelButton::SetCaptionAlign(std::int32_t v) {
-  captionAlign_ = v;
-  ApplyLook();
-}
-void BevelButton::SetHasBackColor(bool v) {
-  hasBackColor_ = v;
-  ApplyLook();
-}
-void BevelButton::SetBackColor(Color v) {
-  backColor_ = v;
-  ApplyLook();
-}
-void BevelButton::SetAcceptFocus(bool v) {
-  acceptFocus_ = v;
-  ApplyFocusPolicy();
-}
 
 void BevelButton::OnClicked() { RaiseInstanceEvent(*this, "Action"); }
 

@@ -19,14 +19,14 @@ class BevelButton : public RectControl, public TextStyled {
   void SetCaption(const std::string& v);
   // 0 the system's direction (left), 1 flush left, 2 flush right, 3 centred.
   std::int32_t CaptionAlign() const noexcept { return captionAlign_; }
-  void SetCaptionAlign(std::int32_t v);
+  void SetCaptionAlign(std::int32_t v) { captionAlign_ = v; ApplyLook(); }
   bool HasBackColor() const noexcept { return hasBackColor_; }
-  void SetHasBackColor(bool v);
+  void SetHasBackColor(bool v) { hasBackColor_ = v; ApplyLook(); }
   Color BackColor() const noexcept { return backColor_; }
-  void SetBackColor(Color v);
+  void SetBackColor(Color v) { backColor_ = v; ApplyLook(); }
   // Whether the button takes keyboard focus (with TabStop).
   bool AcceptFocus() const noexcept { return acceptFocus_; }
-  void SetAcceptFocus(bool v);
+  void SetAcceptFocus(bool v) { acceptFocus_ = v; ApplyFocusPolicy(); }
 
   // The button was clicked (inside RuntimeDispatch).
   void OnClicked();

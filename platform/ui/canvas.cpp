@@ -68,11 +68,6 @@ void Canvas::SetBackdrop(Ref<Picture> picture) {
   if (QWidget* w = RectControlWidget(*this)) w->update();
 }
 
-void Canvas::SetAcceptFocus(bool v) {
-  acceptFocus_ = v;
-  ApplyFocusPolicy();
-}
-
 void Canvas::SetEraseBackground(bool v) {
   eraseBackground_ = v;
   if (QWidget* w = RectControlWidget(*this)) w->setAutoFillBackground(v);

@@ -13,7 +13,7 @@ class Canvas : public RectControl {
   const Ref<Picture>& Backdrop() const noexcept { return backdrop_; }
   void SetBackdrop(Ref<Picture> picture);
   bool AcceptFocus() const noexcept { return acceptFocus_; }
-  void SetAcceptFocus(bool v);
+  void SetAcceptFocus(bool v) { acceptFocus_ = v; ApplyFocusPolicy(); }
   // The canvas is filled with the window's background before each paint.
   bool EraseBackground() const noexcept { return eraseBackground_; }
   void SetEraseBackground(bool v);

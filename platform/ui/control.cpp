@@ -97,29 +97,9 @@ void RectControl::ApplyFocusPolicy() {
   if (WindowPointer()) WindowPointer()->UpdateTabOrder();
 }
 
-void RectControl::SetLeft(std::int32_t v) {
-  left_ = v;
-  ApplyGeometry();
-}
-void RectControl::SetTop(std::int32_t v) {
-  top_ = v;
-  ApplyGeometry();
-}
-void RectControl::SetWidth(std::int32_t v) {
-  width_ = v;
-  ApplyGeometry();
-}
-void RectControl::SetHeight(std::int32_t v) {
-  height_ = v;
-  ApplyGeometry();
-}
 void RectControl::SetTabIndex(std::int32_t v) {
   tabIndex_ = v;
   if (RectControlWidget(*this) && WindowPointer()) WindowPointer()->UpdateTabOrder();
-}
-void RectControl::SetTabStop(bool v) {
-  tabStop_ = v;
-  ApplyFocusPolicy();
 }
 void RectControl::SetVisible(bool v) {
   visible_ = v;
@@ -132,10 +112,6 @@ void RectControl::SetEnabled(bool v) {
 void RectControl::SetHelpTag(const std::string& v) {
   helpTag_ = v;
   if (QWidget* w = RectControlWidget(*this)) w->setToolTip(ToQString(v));
-}
-void RectControl::SetInitialParent(const std::string& v) {
-  initialParent_ = v;
-  ApplyParent();
 }
 
 const ClassTable* RectControl::StaticClass() {

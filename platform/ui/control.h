@@ -49,18 +49,18 @@ class RectControl : public Control {
   bool Constructed() const noexcept;
 
   std::int32_t Left() const noexcept { return left_; }
-  void SetLeft(std::int32_t v);
+  void SetLeft(std::int32_t v) { left_ = v; ApplyGeometry(); }
   std::int32_t Top() const noexcept { return top_; }
-  void SetTop(std::int32_t v);
+  void SetTop(std::int32_t v) { top_ = v; ApplyGeometry(); }
   std::int32_t Width() const noexcept { return width_; }
-  void SetWidth(std::int32_t v);
+  void SetWidth(std::int32_t v) { width_ = v; ApplyGeometry(); }
   std::int32_t Height() const noexcept { return height_; }
-  void SetHeight(std::int32_t v);
+  void SetHeight(std::int32_t v) { height_ = v; ApplyGeometry(); }
   // Keyboard focus order among the window's controls.
   std::int32_t TabIndex() const noexcept { return tabIndex_; }
   void SetTabIndex(std::int32_t v);
   bool TabStop() const noexcept { return tabStop_; }
-  void SetTabStop(bool v);
+  void SetTabStop(bool v) { tabStop_ = v; ApplyFocusPolicy(); }
   bool Visible() const noexcept { return visible_; }
   void SetVisible(bool v);
   bool Enabled() const noexcept { return enabled_; }
@@ -70,7 +70,7 @@ class RectControl : public Control {
   void SetHelpTag(const std::string& v);
   // The name of the control of the same window this one is placed inside.
   const std::string& InitialParent() const noexcept { return initialParent_; }
-  void SetInitialParent(const std::string& v);
+  void SetInitialParent(const std::string& v) { initialParent_ = v; ApplyParent(); }
 
  protected:
   // Makes the Qt widget with native.parent as its parent, stores it in

@@ -27,16 +27,6 @@ void ProgressBar::ApplyValue() {
   bar->setValue(shown);
 }
 
-void ProgressBar::SetValue(std::int32_t v) {
-  value_ = v;
-  ApplyValue();
-}
-
-void ProgressBar::SetMaximum(std::int32_t v) {
-  maximum_ = v;
-  ApplyValue();
-}
-
 const ClassTable* ProgressBar::StaticClass() {
   static const ClassTable* table = RuntimeNewClass({
       .name = "ProgressBar",

@@ -11,9 +11,9 @@ class ProgressBar : public RectControl {
   static const ClassTable* StaticClass();
 
   std::int32_t Value() const noexcept { return value_; }
-  void SetValue(std::int32_t v);
+  void SetValue(std::int32_t v) { value_ = v; ApplyValue(); }
   std::int32_t Maximum() const noexcept { return maximum_; }
-  void SetMaximum(std::int32_t v);
+  void SetMaximum(std::int32_t v) { maximum_ = v; ApplyValue(); }
 
  protected:
   void MakeWidget(NativeWidget& native) override;

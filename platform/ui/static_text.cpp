@@ -54,22 +54,6 @@ void StaticText::SetText(const std::string& v) {
   text_ = v;
   if (auto* label = NativeAs<QLabel>(*this)) label->setText(ShownText(v));
 }
-void StaticText::SetTextAlign(std::int32_t v) {
-  textAlign_ = v;
-  ApplyLook();
-}
-void StaticText::SetMultiline(bool v) {
-  multiline_ = v;
-  ApplyLook();
-}
-void StaticText::SetSelectable(bool v) {
-  selectable_ = v;
-  ApplyLook();
-}
-void StaticText::SetTransparent(bool v) {
-  transparent_ = v;
-  ApplyLook();
-}
 
 const ClassTable* StaticText::StaticClass() {
   using T = StaticText;

@@ -15,15 +15,15 @@ class StaticText : public RectControl, public TextStyled {
   void SetText(const std::string& v);
   // 0 left, 1 centred, 2 right.
   std::int32_t TextAlign() const noexcept { return textAlign_; }
-  void SetTextAlign(std::int32_t v);
+  void SetTextAlign(std::int32_t v) { textAlign_ = v; ApplyLook(); }
   bool Multiline() const noexcept { return multiline_; }
-  void SetMultiline(bool v);
+  void SetMultiline(bool v) { multiline_ = v; ApplyLook(); }
   // The user can select and copy the text.
   bool Selectable() const noexcept { return selectable_; }
-  void SetSelectable(bool v);
+  void SetSelectable(bool v) { selectable_ = v; ApplyLook(); }
   // False: the label fills its rectangle with the window's background.
   bool Transparent() const noexcept { return transparent_; }
-  void SetTransparent(bool v);
+  void SetTransparent(bool v) { transparent_ = v; ApplyLook(); }
 
  protected:
   void MakeWidget(NativeWidget& native) override;

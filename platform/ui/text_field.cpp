@@ -114,31 +114,6 @@ void TextField::SetText(const std::string& v) {
   if (auto* line = NativeAs<QLineEdit>(*this)) line->setText(ToQString(v));
 }
 
-void TextField::SetCueText(const std::string& v) {
-  cueText_ = v;
-  ApplyLook();
-}
-void TextField::SetAlignment(std::int32_t v) {
-  alignment_ = v;
-  ApplyLook();
-}
-void TextField::SetBorder(bool v) {
-  border_ = v;
-  ApplyLook();
-}
-void TextField::SetPassword(bool v) {
-  password_ = v;
-  ApplyLook();
-}
-void TextField::SetBackColor(Color v) {
-  backColor_ = v;
-  ApplyLook();
-}
-void TextField::SetReadOnly(bool v) {
-  readOnly_ = v;
-  ApplyLook();
-}
-
 void TextField::OnTextChanged() {
   if (auto* line = NativeAs<QLineEdit>(*this)) text_ = FromQString(line->text());
   RaiseInstanceEvent(*this, "TextChange");

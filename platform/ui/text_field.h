@@ -17,19 +17,19 @@ class TextField : public RectControl, public TextStyled {
   void SetText(const std::string& v);
   // The text shown greyed while the field is empty.
   const std::string& CueText() const noexcept { return cueText_; }
-  void SetCueText(const std::string& v);
+  void SetCueText(const std::string& v) { cueText_ = v; ApplyLook(); }
   // 0 default (left), 1 left, 2 centred, 3 right.
   std::int32_t Alignment() const noexcept { return alignment_; }
-  void SetAlignment(std::int32_t v);
+  void SetAlignment(std::int32_t v) { alignment_ = v; ApplyLook(); }
   bool Border() const noexcept { return border_; }
-  void SetBorder(bool v);
+  void SetBorder(bool v) { border_ = v; ApplyLook(); }
   // Shows bullets for the characters.
   bool Password() const noexcept { return password_; }
-  void SetPassword(bool v);
+  void SetPassword(bool v) { password_ = v; ApplyLook(); }
   Color BackColor() const noexcept { return backColor_; }
-  void SetBackColor(Color v);
+  void SetBackColor(Color v) { backColor_ = v; ApplyLook(); }
   bool ReadOnly() const noexcept { return readOnly_; }
-  void SetReadOnly(bool v);
+  void SetReadOnly(bool v) { readOnly_ = v; ApplyLook(); }
 
   // From the Qt side, each inside RuntimeDispatch: the text changed; a key
   // is about to be applied (true: withhold it).

@@ -27,7 +27,6 @@ void StopAllTimers() {
 }
 }  // namespace
 
-
 Timer::Timer() : native_(std::make_unique<TimerNative>()) {
   // No tick comes behind the last resort's message.
   static const bool stoppedByTheLastResort = (RuntimeAddLastResortHook(StopAllTimers), true);
@@ -62,18 +61,6 @@ void Timer::Arm() {
 
 bool Timer::Running() const noexcept { return native_->timer.isActive(); }
 
-void Timer::SetMode(std::int32_t v) {
-  mode_ = v;
-  Arm();
-}
-void Timer::SetPeriod(std::int32_t v) {
-  period_ = v;
-  Arm();
-}
-void Timer::SetEnabled(bool v) {
-  enabled_ = v;
-  Arm();
-}
 void Timer::Halt() {
   halted_ = true;
   Arm();

@@ -20,11 +20,11 @@ class Timer : public Object, public InstanceEventTarget {
   static const ClassTable* StaticClass();
 
   std::int32_t Mode() const noexcept { return mode_; }
-  void SetMode(std::int32_t v);
+  void SetMode(std::int32_t v) { mode_ = v; Arm(); }
   std::int32_t Period() const noexcept { return period_; }
-  void SetPeriod(std::int32_t v);
+  void SetPeriod(std::int32_t v) { period_ = v; Arm(); }
   bool Enabled() const noexcept { return enabled_; }
-  void SetEnabled(bool v);
+  void SetEnabled(bool v) { enabled_ = v; Arm(); }
   // Stops the timer for good, whatever Mode and Enabled say later.
   void Halt();
   // Whether the Qt timer is running now.

@@ -191,38 +191,6 @@ void Window::MenuBarSet(std::int32_t, Ref<MenuBar> bar) {
 
 // --- properties -------------------------------------------------------------
 
-void Window::SetWidth(std::int32_t v) {
-  width_ = v;
-  ApplySizeLimits();
-}
-void Window::SetHeight(std::int32_t v) {
-  height_ = v;
-  ApplySizeLimits();
-}
-void Window::SetMinWidth(std::int32_t v) {
-  minWidth_ = v;
-  ApplySizeLimits();
-}
-void Window::SetMinHeight(std::int32_t v) {
-  minHeight_ = v;
-  ApplySizeLimits();
-}
-void Window::SetMaxWidth(std::int32_t v) {
-  maxWidth_ = v;
-  ApplySizeLimits();
-}
-void Window::SetMaxHeight(std::int32_t v) {
-  maxHeight_ = v;
-  ApplySizeLimits();
-}
-void Window::SetHasBackColor(bool v) {
-  hasBackColor_ = v;
-  ApplyBackground();
-}
-void Window::SetBackColor(Color v) {
-  backColor_ = v;
-  ApplyBackground();
-}
 void Window::SetTitle(const std::string& v) {
   title_ = v;
   if (native_) native_->frame->setWindowTitle(ToQString(v));
@@ -236,23 +204,6 @@ void Window::SetVisible(bool v) {
 void Window::SetMenuBarVisible(bool v) {
   menuBarVisible_ = v;
   if (native_ && native_->frame->menuWidget()) native_->frame->menuWidget()->setVisible(v);
-}
-void Window::SetCloseButton(bool v) {
-  closeButton_ = v;
-  ApplyFlags();
-}
-void Window::SetResizeable(bool v) {
-  resizeable_ = v;
-  ApplyFlags();
-  ApplySizeLimits();
-}
-void Window::SetMaximizeButton(bool v) {
-  maximizeButton_ = v;
-  ApplyFlags();
-}
-void Window::SetMinimizeButton(bool v) {
-  minimizeButton_ = v;
-  ApplyFlags();
 }
 
 bool Window::IsMainWindow() const noexcept { return Lists().main == this; }

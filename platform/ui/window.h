@@ -59,21 +59,21 @@ class Window : public Object, public KeptValues {
   // The window's block properties that it acts on (the others it only
   // keeps). Width and Height are the content area's.
   std::int32_t Width() const noexcept { return width_; }
-  void SetWidth(std::int32_t v);
+  void SetWidth(std::int32_t v) { width_ = v; ApplySizeLimits(); }
   std::int32_t Height() const noexcept { return height_; }
-  void SetHeight(std::int32_t v);
+  void SetHeight(std::int32_t v) { height_ = v; ApplySizeLimits(); }
   std::int32_t MinWidth() const noexcept { return minWidth_; }
-  void SetMinWidth(std::int32_t v);
+  void SetMinWidth(std::int32_t v) { minWidth_ = v; ApplySizeLimits(); }
   std::int32_t MinHeight() const noexcept { return minHeight_; }
-  void SetMinHeight(std::int32_t v);
+  void SetMinHeight(std::int32_t v) { minHeight_ = v; ApplySizeLimits(); }
   std::int32_t MaxWidth() const noexcept { return maxWidth_; }
-  void SetMaxWidth(std::int32_t v);
+  void SetMaxWidth(std::int32_t v) { maxWidth_ = v; ApplySizeLimits(); }
   std::int32_t MaxHeight() const noexcept { return maxHeight_; }
-  void SetMaxHeight(std::int32_t v);
+  void SetMaxHeight(std::int32_t v) { maxHeight_ = v; ApplySizeLimits(); }
   bool HasBackColor() const noexcept { return hasBackColor_; }
-  void SetHasBackColor(bool v);
+  void SetHasBackColor(bool v) { hasBackColor_ = v; ApplyBackground(); }
   Color BackColor() const noexcept { return backColor_; }
-  void SetBackColor(Color v);
+  void SetBackColor(Color v) { backColor_ = v; ApplyBackground(); }
   const std::string& Title() const noexcept { return title_; }
   void SetTitle(const std::string& v);
   bool Visible() const;
@@ -81,13 +81,13 @@ class Window : public Object, public KeptValues {
   bool MenuBarVisible() const noexcept { return menuBarVisible_; }
   void SetMenuBarVisible(bool v);
   bool CloseButton() const noexcept { return closeButton_; }
-  void SetCloseButton(bool v);
+  void SetCloseButton(bool v) { closeButton_ = v; ApplyFlags(); }
   bool Resizeable() const noexcept { return resizeable_; }
-  void SetResizeable(bool v);
+  void SetResizeable(bool v) { resizeable_ = v; ApplyFlags(); ApplySizeLimits(); }
   bool MaximizeButton() const noexcept { return maximizeButton_; }
-  void SetMaximizeButton(bool v);
+  void SetMaximizeButton(bool v) { maximizeButton_ = v; ApplyFlags(); }
   bool MinimizeButton() const noexcept { return minimizeButton_; }
-  void SetMinimizeButton(bool v);
+  void SetMinimizeButton(bool v) { minimizeButton_ = v; ApplyFlags(); }
   // Set by the system when the window's document changed; cleared by Constructor.
   bool ContentsChanged() const noexcept { return contentsChanged_; }
   void SetContentsChanged(bool v) noexcept { contentsChanged_ = v; }
