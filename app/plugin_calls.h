@@ -4,9 +4,9 @@
 #include <string>
 
 #include "app/plugin_entrypoints.h"
+#include "files/folder_item.h"
 #include "media/effect.h"
 #include "media/movie.h"
-#include "files/folder_item.h"
 #include "plugin_signatures.h"
 
 namespace plugin {

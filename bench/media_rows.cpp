@@ -7,8 +7,8 @@
 #include <random>
 
 #include "bench.h"
-#include "handles.h"
 #include "files/folder_item.h"
+#include "handles.h"
 #include "media/effect.h"
 #include "media/jpeg.h"
 #include "testing.h"

@@ -18,8 +18,8 @@
 #include "files/folder_item.h"
 #include "media/jpeg.h"
 #include "media/picture_qt.h"
-#include "runtime/runtime.h"
 #include "parallel/task_pool.h"
+#include "runtime/runtime.h"
 #include "support/media_fixtures.h"
 #include "testing.h"
 

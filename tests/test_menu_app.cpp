@@ -16,9 +16,9 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "application/application.h"
 #include "app/menu_bar.h"
 #include "app/startup.h"
+#include "application/application.h"
 #include "runtime/runtime.h"
 #include "support/app_fixture.h"
 #include "ui/window_qt.h"

@@ -9,10 +9,10 @@
 #include <filesystem>
 #include <vector>
 
-#include "filesystem/listing.h"
-#include "filesystem/paths.h"
 #include "files/picture_files.h"
 #include "files/write_pool.h"
+#include "filesystem/listing.h"
+#include "filesystem/paths.h"
 #include "runtime/class_entries.h"
 #include "runtime/runtime.h"
 #include "runtime/values.h"

@@ -12,16 +12,16 @@
 #include <new>
 #include <vector>
 
+#include "files/picture_files.h"
 #include "filesystem/file_descriptor.h"
 #include "filesystem/paths.h"
-#include "files/picture_files.h"
 #include "filesystem/temp_files.h"
 #include "media/jpeg.h"
-#include "runtime/exceptions.h"
-#include "runtime/runtime.h"
 #include "parallel/in_order.h"
 #include "parallel/memory_budgets.h"
 #include "parallel/task_pool.h"
+#include "runtime/exceptions.h"
+#include "runtime/runtime.h"
 #include "testing.h"
 
 namespace write_pool {

@@ -18,9 +18,9 @@
 #include "filesystem/temp_files.h"
 #include "media/fit.h"
 #include "media/movie.h"
-#include "runtime/runtime.h"
 #include "parallel/memory_budgets.h"
 #include "parallel/task_pool.h"
+#include "runtime/runtime.h"
 #include "testing.h"
 
 namespace {

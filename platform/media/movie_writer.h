@@ -35,8 +35,8 @@
 #include <vector>
 
 #include "media/ffmpeg_util.h"
-#include "parallel/in_order.h"
 #include "media/picture.h"
+#include "parallel/in_order.h"
 
 struct MovieWriter {
   explicit MovieWriter(std::string target);

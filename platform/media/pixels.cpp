@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "parallel/block_pool.h"
-#include "runtime/exceptions.h"
 #include "parallel/task_pool.h"
+#include "runtime/exceptions.h"
 
 namespace {
 

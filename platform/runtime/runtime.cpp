@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include "runtime/event_loops.h"
-#include "runtime/held_input.h"
 #include "parallel/memory_budgets.h"
 #include "parallel/task_pool.h"
+#include "runtime/event_loops.h"
+#include "runtime/held_input.h"
 #include "runtime/trace.h"
 #include "testing.h"
 
