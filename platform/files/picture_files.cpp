@@ -250,22 +250,14 @@ Ref<Picture> OpenPictureFile(const std::string& path, std::string& whyNot) {
   auto file = std::make_shared<FileDescriptor>(OpenedPictureFile(path, st, whyNot));
   if (file->fd < 0) return nullptr;
   const FileStamp stamp = StampOf(st);
-  Decoding decoded;
-  if (std::optional<PendingDecoding> ahead = Decoded().Find(path, stamp)) {
-    decoded = Awaited(*ahead);  // decoded, or being decoded, ahead of this opening
-  } else {
-    if (RuntimeDispatchDepth() > 0) {
-      decoded = Awaited(DecodeOnWorkers(path, file, st, true));
-    } else {
-      decoded = DecodeOpenFile(path, *file, st);
-      Decoded().NoteDecoded(decoded.pixels);
-    }
-    if (decoded.pixels && Settled(st)) {
-      std::promise<Decoding> done;
-      done.set_value(decoded);
-      Decoded().Keep(path, stamp, done.get_future().share());
-    }
+  // Decoded, or being decoded, ahead of this opening; else decoded now, and
+  // kept for the next opening while the file stays as it is.
+  std::optional<PendingDecoding> decoding = Decoded().Find(path, stamp);
+  if (!decoding) {
+    decoding = DecodeOnWorkers(path, std::move(file), st, true);
+    if (Settled(st)) Decoded().Keep(path, stamp, *decoding);
   }
+  const Decoding decoded = Awaited(*decoding);
   whyNot = decoded.whyNot;
   return decoded.pixels ? New<Picture>(decoded.pixels) : nullptr;
 }

@@ -117,14 +117,14 @@ class Pool {
   std::size_t pendingCount_ = 0;
   std::map<std::string, int> pendingPaths_, pendingFolders_;
   std::map<int, Stream> streams_;  // by dispatch depth
-  std::map<std::uint64_t, std::weak_ptr<Encoding>> encodings_;  // not yet done, by stamp
-  // The last encodings done, most recent last: a picture saved again while
-  // unchanged (the still copies of a photo come right after it) is written
-  // from these bytes without encoding. A few frames' worth: a 24-megapixel
-  // frame is some 6 MiB.
-  std::deque<std::pair<std::uint64_t, EncodedBytes>> recent_;
-  std::size_t recentBytes_ = 0;
-  void KeepRecent(std::uint64_t stamp, EncodedBytes bytes);
+  // The encodings pending and the last ones done, by stamp: a save of the
+  // same content shares one, so that the still copies of a photo, saved
+  // right after it, are written from its bytes without encoding. A few
+  // frames' worth are kept done (a 24-megapixel frame is some 6 MiB).
+  std::map<std::uint64_t, std::shared_ptr<Encoding>> encodings_;
+  std::deque<std::pair<std::uint64_t, std::size_t>> done_;  // stamps and sizes kept done, oldest first
+  std::size_t doneBytes_ = 0;
+  void KeepDone(std::uint64_t stamp, std::size_t size);
   std::vector<Released> released_;
   std::size_t charged_ = 0;
   Limits limits_;
@@ -209,17 +209,8 @@ void Pool::Submit(const std::string& path, const Picture& picture) {
   Lock lock(mutex_);
   // The same content pending or already encoded shares that encoding.
   auto share = [&] {
-    if (auto it = encodings_.find(pixels->stamp); it != encodings_.end())
-      if (auto pending = it->second.lock()) return pending;
-    for (const auto& [stamp, done] : recent_) {
-      if (stamp != pixels->stamp) continue;
-      auto reuse = std::make_shared<Encoding>();
-      reuse->stamp = stamp;
-      reuse->state = Encoding::State::kDone;
-      reuse->bytes = done;
-      return reuse;
-    }
-    return std::shared_ptr<Encoding>();
+    auto it = encodings_.find(pixels->stamp);
+    return it == encodings_.end() ? nullptr : it->second;
   };
   Await(lock, [&] {
     if (FailureFor(save->depth)) return true;
@@ -301,9 +292,9 @@ EncodedBytes Pool::BytesOf(Encoding& encoding, const std::string& name) {
     }
     {
       std::lock_guard poolLock(mutex_);
-      if (bytes) KeepRecent(encoding.stamp, bytes);
       released_.push_back({std::move(encoding.pixels), encoding.charge});
-      if (auto it = encodings_.find(encoding.stamp); it != encodings_.end() && it->second.lock().get() == &encoding)
+      if (bytes) KeepDone(encoding.stamp, bytes->size());
+      else if (auto it = encodings_.find(encoding.stamp); it != encodings_.end() && it->second.get() == &encoding)
         encodings_.erase(it);
       ++stats_.encodes;
     }
@@ -390,22 +381,22 @@ void Pool::PutInPlace(Stream& stream, std::shared_ptr<Save>& save) {
   changed_.notify_all();
 }
 
-void Pool::KeepRecent(std::uint64_t stamp, EncodedBytes bytes) {
-  constexpr std::size_t kMostKept = 8, kMostBytes = memory_budgets::kEncodedFrames;
-  if (bytes->size() > kMostBytes) return;
-  while (!recent_.empty() && (recent_.size() >= kMostKept || recentBytes_ + bytes->size() > kMostBytes)) {
-    recentBytes_ -= recent_.front().second->size();
-    recent_.pop_front();
+void Pool::KeepDone(std::uint64_t stamp, std::size_t size) {
+  constexpr std::size_t kMostKept = 8;
+  done_.emplace_back(stamp, size);
+  doneBytes_ += size;
+  while (done_.size() > kMostKept || doneBytes_ > memory_budgets::kEncodedFrames) {
+    encodings_.erase(done_.front().first);
+    doneBytes_ -= done_.front().second;
+    done_.pop_front();
   }
-  recentBytes_ += bytes->size();
-  recent_.emplace_back(stamp, std::move(bytes));
 }
 
 void Pool::ForgetEncodings() {
-  std::deque<std::pair<std::uint64_t, EncodedBytes>> gone;
   std::lock_guard lock(mutex_);
-  gone.swap(recent_);
-  recentBytes_ = 0;
+  for (const auto& [stamp, size] : done_) encodings_.erase(stamp);
+  done_.clear();
+  doneBytes_ = 0;
 }
 
 Limits Pool::CurrentLimits() {
