@@ -13,7 +13,7 @@
 #include "dialogs/dialogs.h"
 #include "files/folder_item.h"
 #include "media/effect.h"
-#include "media_plugins.h"
+#include "platform_init.h"
 #include "plugin_signatures.h"
 #include "runtime/plugins.h"
 #include "runtime/runtime.h"
@@ -93,7 +93,7 @@ TEST_F(Dialogs, FolderItemDialogsLogEveryTextTheyWereGiven) {
 }
 
 TEST(MediaPlugins, EveryMovieAndEffectDeclarationResolvesWithItsSignature) {
-  RegisterMediaPluginMembers();
+  _RuntimeInitExternalClasses();
   int media = 0;
   for (std::string_view declaration : PluginDeclarations()) {
     if (declaration.rfind("BevelButton.", 0) == 0) continue;
