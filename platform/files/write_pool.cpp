@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "files/picture_files.h"
@@ -84,7 +85,7 @@ class Pool {
   std::exception_ptr* FailureFor(int depth);
   void RaiseFailure(Lock& lock, int depth);
   void Run(const std::shared_ptr<Save>& save);
-  EncodedBytes BytesOf(Encoding& encoding, const std::string& name);
+  EncodedBytes BytesOf(Encoding& encoding, const std::string& name, JpegSink* sink);
   struct Stream;
   void Commit(std::shared_ptr<Save> save);
   void PutInPlace(Stream& stream, std::shared_ptr<Save>& save);
@@ -275,8 +276,9 @@ void Pool::WaitForDispatch(int depth) {
   RaiseFailure(lock, depth);
 }
 
-// The encoding's bytes; encoded here when no other save has begun it.
-EncodedBytes Pool::BytesOf(Encoding& encoding, const std::string& name) {
+// The encoding's bytes; encoded here when no other save has begun it, its
+// bytes then given to `sink` (if any) while they are made.
+EncodedBytes Pool::BytesOf(Encoding& encoding, const std::string& name, JpegSink* sink) {
   std::unique_lock lock(encoding.mutex);
   if (encoding.state == Encoding::State::kWaiting) {
     encoding.state = Encoding::State::kRunning;
@@ -284,7 +286,7 @@ EncodedBytes Pool::BytesOf(Encoding& encoding, const std::string& name) {
     EncodedBytes bytes;
     std::string error;
     try {
-      bytes = EncodeJPEG(*encoding.pixels);
+      bytes = EncodeJPEG(*encoding.pixels, sink);
     } catch (const RuntimeException& e) {
       error = e.Message();
     } catch (const std::bad_alloc&) {
@@ -325,8 +327,26 @@ void Pool::Run(const std::shared_ptr<Save>& save) {
     // encoding may be kept, and its pixels go back the usual way), but
     // nothing is written.
     const std::string name = NameOfPath(save->path);
-    const EncodedBytes bytes = BytesOf(*save->encoding, name);
-    if (!dropped) save->temp = WriteTempFile(save->into.fd, name, bytes->Parts());
+    // The worker that encodes a frame writes its strips into the temporary
+    // file while it encodes the rest, so that a frame is on disk soon after
+    // its last strip is encoded. A file that cannot be made is said after
+    // the encoding (a failed encoding is said first).
+    struct IntoFile final : JpegSink {
+      TempFileWriter* file = nullptr;
+      bool given = false;
+      void Part(std::span<const std::span<const unsigned char>> parts) noexcept override {
+        given = true;
+        file->Append(parts);
+      }
+      void Restart() noexcept override { file->Rewind(); }
+    } sink;
+    std::optional<TempFileWriter> file;
+    if (!dropped) sink.file = &file.emplace(save->into.fd, name);
+    const EncodedBytes bytes = BytesOf(*save->encoding, name, file ? &sink : nullptr);
+    if (file) {
+      if (!sink.given) file->Append(bytes->Parts());  // another save encoded it
+      save->temp = file->Finish();
+    }
   } catch (...) {
     save->failure = std::current_exception();
   }

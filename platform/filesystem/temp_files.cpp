@@ -97,24 +97,30 @@ void RemoveStaleTempFiles(int folderFd, const std::string& folder) {
   }
 }
 
-std::string WriteTempFile(int folderFd, const std::string& targetName,
-                          std::span<const std::span<const unsigned char>> parts) {
-  const std::string temp = NewTempName();
-  FileDescriptor file(openat(folderFd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-  if (file.fd < 0) throw IOException("while saving " + targetName + ": " + Reason(errno));
-  auto failed = [&](int error) {
-    unlinkat(folderFd, temp.c_str(), 0);
-    throw IOException("while saving " + targetName + ": " + Reason(error));
-  };
+TempFileWriter::TempFileWriter(int folderFd, std::string targetName)
+    : folderFd_(folderFd), targetName_(std::move(targetName)), temp_(NewTempName()),
+      file_(openat(folderFd_, temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666)) {
+  if (file_.fd < 0) error_ = errno;
+}
+
+TempFileWriter::~TempFileWriter() {
+  if (!kept_) unlinkat(folderFd_, temp_.c_str(), 0);
+}
+
+void TempFileWriter::Append(std::span<const std::span<const unsigned char>> parts) noexcept {
+  if (error_ != 0) return;
   // Gathered writes, picking up where a short one stopped.
   std::vector<iovec> left;
   for (const std::span<const unsigned char> part : parts)
     if (!part.empty()) left.push_back({const_cast<unsigned char*>(part.data()), part.size()});
   for (std::size_t first = 0; first < left.size();) {
     const int count = static_cast<int>(std::min<std::size_t>(left.size() - first, IOV_MAX));
-    ssize_t n = writev(file.fd, left.data() + first, count);
+    ssize_t n = writev(file_.fd, left.data() + first, count);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) failed(errno);
+    if (n < 0) {
+      error_ = errno;
+      return;
+    }
     for (; first < left.size() && static_cast<std::size_t>(n) >= left[first].iov_len; ++first)
       n -= static_cast<ssize_t>(left[first].iov_len);
     if (first < left.size()) {
@@ -122,8 +128,17 @@ std::string WriteTempFile(int folderFd, const std::string& targetName,
       left[first].iov_len -= static_cast<std::size_t>(n);
     }
   }
-  if (close(std::exchange(file.fd, -1)) != 0) failed(errno);
-  return temp;
+}
+
+void TempFileWriter::Rewind() noexcept {
+  if (error_ == 0 && (ftruncate(file_.fd, 0) != 0 || lseek(file_.fd, 0, SEEK_SET) != 0)) error_ = errno;
+}
+
+std::string TempFileWriter::Finish() {
+  if (error_ == 0 && close(std::exchange(file_.fd, -1)) != 0) error_ = errno;
+  if (error_ != 0) throw IOException("while saving " + targetName_ + ": " + Reason(error_));
+  kept_ = true;
+  return temp_;
 }
 
 void ReplaceWithTempFile(int folderFd, const std::string& tempName, const std::string& targetName) {

@@ -11,6 +11,8 @@
 #include <span>
 #include <string>
 
+#include "filesystem/file_descriptor.h"
+
 // A temporary name (no folder part), unique among this process's names.
 std::string NewTempName();
 // The path of a new temporary file beside `target` (a path), for a writer
@@ -27,11 +29,31 @@ void RemoveStaleTempFiles(int folderFd, const std::string& folder);
 // space left on device"): the files written are frames in the destination
 // folder and movies, in folders the user chose.
 
-// Writes the parts, one after the other, into a new temporary file in the
-// folder and returns its name. Raises IOException "while saving
-// <targetName>: <reason>" (and leaves no file) when it cannot.
-std::string WriteTempFile(int folderFd, const std::string& targetName,
-                          std::span<const std::span<const unsigned char>> parts);
+// A new temporary file in a folder, written in pieces as they come (an
+// encoder's bytes while it encodes the rest). Let go unfinished, it is
+// removed. Failures, making the file included, are kept and raised by
+// Finish, so that a writer fed from worker threads never throws at them.
+class TempFileWriter {
+ public:
+  TempFileWriter(int folderFd, std::string targetName);
+  ~TempFileWriter();
+  TempFileWriter(const TempFileWriter&) = delete;
+  TempFileWriter& operator=(const TempFileWriter&) = delete;
+  // Appends the parts; after a failure, nothing more is written.
+  void Append(std::span<const std::span<const unsigned char>> parts) noexcept;
+  // Empties the file: what was appended is void.
+  void Rewind() noexcept;
+  // Closes the file and returns its name; raises IOException "while saving
+  // <targetName>: <reason>" (and removes the file) for the first failure.
+  std::string Finish();
+
+ private:
+  int folderFd_;
+  std::string targetName_, temp_;
+  FileDescriptor file_;
+  int error_ = 0;
+  bool kept_ = false;
+};
 
 // Renames the temporary file over `targetName` in the same folder.
 // Raises IOException "while replacing <targetName>: <reason>" and removes

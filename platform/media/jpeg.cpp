@@ -15,6 +15,7 @@
 
 #include "media/orientation.h"
 #include "parallel/block_pool.h"
+#include "parallel/in_order.h"
 #include "parallel/task_pool.h"
 
 namespace {
@@ -314,11 +315,66 @@ EncodedBytes JoinStrips(std::vector<Encoded>& strips, const PixelBuffer& pixels,
   return std::make_shared<const EncodedJpeg>(std::move(storage), std::move(joints), std::move(pieces));
 }
 
+// Gives a sink the strips' bytes in order as they are encoded, as
+// JoinStrips will join them: each strip when it and every strip before it
+// are done, through the in-order line. It stops at a strip whose tables
+// differ (JoinStrips then fails too, and the whole picture is encoded
+// again).
+class StripStream {
+ public:
+  StripStream(JpegSink& sink, const std::vector<Encoded>& strips, const PixelBuffer& pixels, std::int32_t stripRows)
+      : sink_(sink), strips_(strips), pixels_(pixels), stripRows_(stripRows) {}
+
+  // Strip i is encoded: the strips ready by now go to the sink, by one
+  // thread at a time; the others go on encoding.
+  void Finished(std::size_t i) {
+    line_.Finished(i, i, [&](std::uint64_t, std::size_t k) {
+      if (sent_ == k && Send(k)) ++sent_;
+    });
+  }
+  // Whether every strip went to the sink, the end of the image too. Called
+  // once every strip is finished.
+  bool Complete() {
+    line_.WaitIdle();
+    if (sent_ != strips_.size()) return false;
+    const std::span<const unsigned char> end[] = {kEndOfImage};
+    sink_.Part(end);
+    return true;
+  }
+
+ private:
+  bool Send(std::size_t k) {
+    const Encoded& strip = strips_[k];
+    const auto p = PartsOf(strip.Bytes(), strip.size);
+    if (!p) return false;
+    if (k == 0) {
+      first_ = *p;
+      headers_ = JoinedHeaders(strip.Bytes(), first_, pixels_, stripRows_);
+      const std::span<const unsigned char> parts[] = {headers_,
+                                                      {strip.Bytes() + p->scanHeader, p->dataEnd - p->scanHeader}};
+      sink_.Part(parts);
+      return true;
+    }
+    if (!SameTables(strips_[0].Bytes(), first_, strip.Bytes(), *p)) return false;
+    const unsigned char marker[2] = {0xff, RestartMarker(k)};
+    const std::span<const unsigned char> parts[] = {marker, {strip.Bytes() + p->dataStart, p->dataEnd - p->dataStart}};
+    sink_.Part(parts);
+    return true;
+  }
+
+  JpegSink& sink_;
+  const std::vector<Encoded>& strips_;
+  const PixelBuffer& pixels_;
+  const std::int32_t stripRows_;
+  InOrder<std::size_t> line_;
+  std::size_t sent_ = 0;  // strips given, in order; taken by one thread at a time
+  JpegParts first_;
+  std::vector<unsigned char> headers_;
+};
+
 }  // namespace
 
-namespace {
-
-EncodedBytes Encode(const PixelBuffer& pixels) {
+EncodedBytes EncodeJPEG(const PixelBuffer& pixels, JpegSink* sink) {
   // Strips of whole MCU rows, as many as there are workers, if each is big
   // enough to pay and the restart interval fits its 16 bits.
   const std::size_t workers = task_pool::Workers();
@@ -328,36 +384,45 @@ EncodedBytes Encode(const PixelBuffer& pixels) {
   const std::size_t mcusPerRow = (static_cast<std::size_t>(pixels.width) + 15) / 16;
   while (stripRows > 16 && mcusPerRow * static_cast<std::size_t>(stripRows / 16) > 65535) stripRows -= 16;
   const std::int32_t count = (pixels.height + stripRows - 1) / stripRows;
+  EncodedBytes encoded;
+  bool streamed = false;  // the sink had every byte as it was made
   if (count > 1 && mcusPerRow * static_cast<std::size_t>(stripRows / 16) <= 65535) {
     // Pixels made on demand (a blend) are made first, side by side, so that
     // no strip waits on a worker for another strip to make them.
     if (pixels.Layout() == PixelLayout::kYuv420) pixels.Plane(0);
     else pixels.Row(0);
     std::vector<Encoded> strips(static_cast<std::size_t>(count));
+    std::optional<StripStream> stream;
+    if (sink) stream.emplace(*sink, strips, pixels, stripRows);
     std::exception_ptr failure;
     std::mutex failureMutex;
     task_pool::ParallelFor(strips.size(), [&](std::size_t i) {
       const std::int32_t top = static_cast<std::int32_t>(i) * stripRows;
       try {
         strips[i] = EncodeRows(pixels, top, std::min(stripRows, pixels.height - top));
+        if (stream) stream->Finished(i);
       } catch (...) {
         std::lock_guard lock(failureMutex);
         if (!failure) failure = std::current_exception();
       }
     });
-    EncodedBytes joined = failure ? nullptr : JoinStrips(strips, pixels, stripRows);
+    streamed = !failure && stream && stream->Complete();
+    encoded = failure ? nullptr : JoinStrips(strips, pixels, stripRows);
     for (Encoded& strip : strips) ReturnPixelStorage(std::move(strip.storage), strip.words);  // what was not kept
     if (failure) std::rethrow_exception(failure);
-    if (joined) return joined;
   }
-  Encoded whole = EncodeRows(pixels, 0, pixels.height);
-  std::vector<EncodedJpeg::Storage> storage;
-  const EncodedJpeg::Part bytes(whole.Bytes(), whole.size);
-  storage.push_back({std::move(whole.storage), whole.words});
-  return std::make_shared<const EncodedJpeg>(std::move(storage), std::vector<unsigned char>{},
-                                             std::vector<EncodedJpeg::Part>{bytes});
+  if (!encoded) {
+    streamed = false;
+    Encoded whole = EncodeRows(pixels, 0, pixels.height);
+    std::vector<EncodedJpeg::Storage> storage;
+    const EncodedJpeg::Part bytes(whole.Bytes(), whole.size);
+    storage.push_back({std::move(whole.storage), whole.words});
+    encoded = std::make_shared<const EncodedJpeg>(std::move(storage), std::vector<unsigned char>{},
+                                                  std::vector<EncodedJpeg::Part>{bytes});
+  }
+  if (sink && !streamed) {
+    sink->Restart();  // the strips given before, if any, are void
+    sink->Part(encoded->Parts());
+  }
+  return encoded;
 }
-
-}  // namespace
-
-EncodedBytes EncodeJPEG(const PixelBuffer& pixels) { return Encode(pixels); }

@@ -46,7 +46,22 @@ bool LooksLikeJPEG(const unsigned char* data, std::size_t size) noexcept;
 // whatever size the file claims); `why` (if given) then says why, in
 // TurboJPEG's words where it has them.
 std::shared_ptr<PixelBuffer> DecodeJPEG(const unsigned char* data, std::size_t size, std::string* why = nullptr);
+// Takes a JPEG's bytes while it is being encoded, so that they can be
+// written while the rest is encoded: parts come in order, one call at a
+// time (from any thread); Restart voids the parts before it, the whole JPEG
+// following anew. Neither may throw.
+class JpegSink {
+ public:
+  virtual void Part(std::span<const std::span<const unsigned char>> parts) noexcept = 0;
+  virtual void Restart() noexcept = 0;
+
+ protected:
+  ~JpegSink() = default;
+};
+
 // The pixels as JPEG, quality 90, 4:2:0 (YUV pixels as they are, without
 // converting). Raises RuntimeException with TurboJPEG's text when encoding
-// fails.
-EncodedBytes EncodeJPEG(const PixelBuffer& pixels);
+// fails. With a sink, the bytes are given to it as they are made: once this
+// returns, the sink has had exactly the bytes returned (after its last
+// Restart); when it raises, what the sink had is to be dropped.
+EncodedBytes EncodeJPEG(const PixelBuffer& pixels, JpegSink* sink = nullptr);

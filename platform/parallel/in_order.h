@@ -4,7 +4,8 @@
 // takes it, and every result after it that is finished by then, one at a
 // time, while the other threads go on with their work: no thread waits for
 // another's result. Frames written by the workers are put in place this
-// way, and a movie's converted pictures are encoded so.
+// way, a frame's encoded strips are written into its file so, and a
+// movie's converted pictures are encoded so.
 #include <condition_variable>
 #include <cstdint>
 #include <map>
