@@ -382,9 +382,11 @@ void Pool::PutInPlace(Stream& stream, std::shared_ptr<Save>& save) {
   }
   save->into = FileDescriptor();
   lock.lock();
-  if (save->failure && !dropped) {
+  // The failure leaves the save under the lock: the thread that raises it
+  // then holds its last reference, and frees it.
+  if (std::exception_ptr failure = std::move(save->failure); failure && !dropped) {
     // Every save of this stream made up to now comes after this one.
-    if (!stream.failure) stream.failure = save->failure;
+    if (!stream.failure) stream.failure = std::move(failure);
     stream.dropFrom = save->place + 1;
     stream.dropThrough = stream.made - 1;
   }
