@@ -24,7 +24,6 @@ class PluginEntrypointTable : public Object {
   std::size_t Count() const noexcept { return entries_.size(); }
   // 1-based, as the system fills it.
   PluginEntrypoint& Entry(std::size_t index);
-  const PluginEntrypoint& Entry(std::size_t index) const;
 
  private:
   std::vector<PluginEntrypoint> entries_;
