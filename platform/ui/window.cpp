@@ -11,6 +11,7 @@
 #include "testing.h"
 #include "ui/control.h"
 #include "ui/control_qt.h"
+#include "ui/menu_qt.h"
 #include "ui/window_qt.h"
 
 namespace {
@@ -185,7 +186,14 @@ void Window::_AddControl(const std::string& name, const Ref<Object>& control) {
 void Window::MenuBarSet(std::int32_t, Ref<MenuBar> bar) {
   menuBar_ = std::move(bar);
   if (!native_) return;  // attached by Constructor
-  AttachMenuBarToWindow(*this, menuBar_);
+  // The window gets a new QMenuBar built from the bar as it stands; no bar:
+  // the window shows none. The one shown before goes at once, with the
+  // references its actions held to the items.
+  WindowFrame& frame = *native_->frame;
+  QWidget* old = frame.menuWidget();
+  frame.setMenuWidget(menuBar_ ? BuildQtMenuBar(*menuBar_, &frame) : nullptr);
+  delete old;
+  RuntimeTrace(menuBar_ ? "window menu bar shown" : "window menu bar removed");
   SetMenuBarVisible(menuBarVisible_);
 }
 

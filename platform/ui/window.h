@@ -145,6 +145,3 @@ void RuntimeCreateWindowLists();
 // Releases the lists: every listed window ends (its controls and its Qt
 // window are let go), in the order implicit windows, open windows.
 void RuntimeReleaseWindowLists();
-
-// Shows the menu bar in the window's Qt window (platform/ui/window_menubar.cpp).
-void AttachMenuBarToWindow(Window& window, const Ref<MenuBar>& bar);
