@@ -68,12 +68,8 @@ std::span<const std::string_view> BevelButton::InstanceEvents() const { return k
 void BevelButton::MakeWidget(NativeWidget& native) {
   auto* button = new BevelButtonWidget(native.parent);
   native.widget = button;
-  QObject::connect(button, &QPushButton::clicked, button, [this] {
-    RuntimeDispatch([this] {
-      Ref<BevelButton> keep(this);
-      OnClicked();
-    });
-  });
+  QObject::connect(button, &QPushButton::clicked, button,
+                   [this] { RuntimeDispatchTo(*this, &BevelButton::OnClicked); });
 }
 
 void BevelButton::ApplyAll() {

@@ -57,28 +57,13 @@ int ClampSize(std::int32_t v) { return std::clamp<std::int32_t>(v, 0, QWIDGETSIZ
 // --- the Qt side ------------------------------------------------------------
 
 bool WindowFrame::event(QEvent* event) {
-  if (owner_) {
-    Window* owner = owner_;
-    if (event->type() == QEvent::WindowActivate)
-      RuntimeDispatch([owner] {
-        Ref<Window> keep(owner);
-        owner->OnActivated();
-      });
-    else if (event->type() == QEvent::WindowDeactivate)
-      RuntimeDispatch([owner] {
-        Ref<Window> keep(owner);
-        owner->OnDeactivated();
-      });
-  }
+  if (owner_ && event->type() == QEvent::WindowActivate) RuntimeDispatchTo(*owner_, &Window::OnActivated);
+  else if (owner_ && event->type() == QEvent::WindowDeactivate) RuntimeDispatchTo(*owner_, &Window::OnDeactivated);
   return QMainWindow::event(event);
 }
 
 void WindowFrame::closeEvent(QCloseEvent* event) {
-  if (Window* owner = owner_)
-    RuntimeDispatch([owner] {
-      Ref<Window> keep(owner);
-      owner->OnCloseRequested();
-    });
+  if (owner_) RuntimeDispatchTo(*owner_, &Window::OnCloseRequested);
   event->accept();
 }
 
