@@ -1,8 +1,6 @@
 #include "files/folder_item.h"
 
 #include <sys/stat.h>
-#include <time.h>
-#include <unistd.h>
 
 #include <QCoreApplication>
 #include <algorithm>

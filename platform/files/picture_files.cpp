@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <QBuffer>
@@ -101,14 +100,13 @@ class DecodeCache {
   void NoteDecoded(const PixelSnapshot& pixels) {
     if (!pixels) return;
     std::lock_guard lock(mutex_);
-    lastBytes_ = BytesOf(*pixels);
+    lastBytes_ = PixelBytes(*pixels);
   }
 
  private:
   // The pair a run works on, and the photos after it.
   static constexpr std::size_t kMaxEntries = 6;
   static constexpr std::size_t kMaxBytes = memory_budgets::kDecodedPhotos;
-  static std::size_t BytesOf(const PixelBuffer& p) { return PixelBytes(p); }
   struct Entry {
     std::string path;
     FileStamp stamp;
@@ -118,7 +116,7 @@ class DecodeCache {
     std::size_t bytes = 0;
     for (const Entry& e : entries_)
       if (e.decoding.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
-        if (const PixelSnapshot& p = e.decoding.get().pixels) bytes += BytesOf(*p);
+        if (const PixelSnapshot& p = e.decoding.get().pixels) bytes += PixelBytes(*p);
     return bytes;
   }
   void ForgetLocked(const std::string& path) {
@@ -158,10 +156,6 @@ std::shared_ptr<PixelBuffer> DecodeWithQt(const std::vector<unsigned char>& byte
 constexpr off_t kMaxPictureFileBytes = kMaxPicturePixels * 4 + (off_t{64} << 20);
 
 std::string Reason(int error) { return std::strerror(error); }
-
-}  // namespace
-
-namespace {
 
 // The test seam's work before each decoding.
 std::mutex gBeforeEachDecodeMutex;

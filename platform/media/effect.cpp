@@ -1,10 +1,5 @@
 #include "media/effect.h"
 
-#include <QImage>
-#include <algorithm>
-#include <cmath>
-#include <cstring>
-
 #include "media/blend.h"
 #include "media/fit.h"
 #include "runtime/class_entries.h"

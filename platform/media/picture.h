@@ -5,7 +5,6 @@
 // picture's worth of another one exactly (a crop) makes it a view of that
 // one, and a blank picture is white without being filled until it is read.
 #include <cstdint>
-#include <memory>
 
 #include "media/pixels.h"
 #include "runtime/classes.h"
