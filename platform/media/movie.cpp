@@ -68,9 +68,9 @@ Ref<EditableMovie> EditableMovie::Create(const std::string& path) {
   return movie;
 }
 
-double EditableMovie::Duration() { return reader_ ? reader_->Duration() : 0.0; }
-std::int32_t EditableMovie::TimeScale() { return reader_ ? reader_->TimeScale() : 0; }
-std::int32_t EditableMovie::TimeDuration() { return reader_ ? reader_->TimeDuration() : 0; }
+double EditableMovie::Duration() { return reader_ ? reader_->duration : 0.0; }
+std::int32_t EditableMovie::TimeScale() { return reader_ ? reader_->timeScale : 0; }
+std::int32_t EditableMovie::TimeDuration() { return reader_ ? reader_->timeDuration : 0; }
 
 Ref<::Picture> EditableMovie::Picture() {
   if (!reader_) return nullptr;
