@@ -16,8 +16,8 @@
 
 #include "filesystem/paths.h"
 #include "filesystem/temp_files.h"
-#include "media/fit.h"
 #include "media/movie.h"
+#include "media/picture_qt.h"
 #include "parallel/memory_budgets.h"
 #include "parallel/task_pool.h"
 #include "runtime/runtime.h"
@@ -32,6 +32,14 @@ std::mutex& DeferredMutex() {
 std::vector<std::string>& Deferred() {
   static std::vector<std::string> errors;
   return errors;
+}
+
+// A failure that happened where no exception could be raised (a movie
+// finished as it was let go). The platform raises it at the end of the
+// event handler that let the movie go.
+void ReportDeferredMediaError(std::string message) {
+  std::lock_guard lock(DeferredMutex());
+  Deferred().push_back(std::move(message));
 }
 
 // Copies a w x h region into a frame of the encoded size, repeating the
@@ -123,11 +131,6 @@ void SetBeforeEachConversion(std::function<void(std::int64_t frame)> hook) {
 }
 
 }  // namespace movie_queue
-
-void ReportDeferredMediaError(std::string message) {
-  std::lock_guard lock(DeferredMutex());
-  Deferred().push_back(std::move(message));
-}
 
 void RaiseDeferredMediaErrors() {
   std::vector<std::string> errors;
