@@ -229,20 +229,17 @@ const ClassTable* Graphics::StaticClass() {
 void Graphics::DrawPicture(const Ref<Picture>& picture, std::int32_t dx, std::int32_t dy, std::int32_t dw,
                            std::int32_t dh, std::int32_t sx, std::int32_t sy, std::int32_t sw, std::int32_t sh) {
   if (!picture) RaiseNilObjectException("the picture to draw");
+  // Both rectangles clipped, the destination to the target's size and the
+  // source to the picture, trimming the other rectangle in proportion.
+  const Picture& source = *picture;
+  const std::int32_t targetWidth = TargetWidth(), targetHeight = TargetHeight();
+  if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0) return;
+  if (source.Width() <= 0 || source.Height() <= 0 || targetWidth <= 0 || targetHeight <= 0) return;
   Placement p;
-  if (!Clip(*picture, TargetWidth(), TargetHeight(), dx, dy, dw, dh, sx, sy, sw, sh, p)) return;
-  DrawPlacement(*picture, p);
-}
-
-bool Graphics::Clip(const Picture& source, std::int32_t targetWidth, std::int32_t targetHeight, std::int32_t dx,
-                    std::int32_t dy, std::int32_t dw, std::int32_t dh, std::int32_t sx, std::int32_t sy,
-                    std::int32_t sw, std::int32_t sh, Placement& out) {
-  if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0) return false;
-  if (source.Width() <= 0 || source.Height() <= 0 || targetWidth <= 0 || targetHeight <= 0) return false;
-  if (!ClipAxis(dx, dw, sx, sw, source.Width(), targetWidth, out.dx, out.dw, out.sx, out.sw)) return false;
-  if (!ClipAxis(dy, dh, sy, sh, source.Height(), targetHeight, out.dy, out.dh, out.sy, out.sh)) return false;
-  out.exact = sw == dw && sh == dh;
-  return true;
+  if (!ClipAxis(dx, dw, sx, sw, source.Width(), targetWidth, p.dx, p.dw, p.sx, p.sw)) return;
+  if (!ClipAxis(dy, dh, sy, sh, source.Height(), targetHeight, p.dy, p.dh, p.sy, p.sh)) return;
+  p.exact = sw == dw && sh == dh;
+  DrawPlacement(source, p);
 }
 
 QImage PictureAsQImage(const Picture& picture) {
