@@ -250,12 +250,10 @@ void MovieWriter::Start() {
   // Moving the index to the front reads the whole file again as it ends;
   // a movie abandoned meanwhile stops that.
   format_->interrupt_callback = {&MovieWriter::Interrupted, this};
-  AVDictionary* raw_opts = nullptr;
-  Ffmpeg().av_dict_set(&raw_opts, "movflags", "+faststart", 0);
-  std::unique_ptr<AVDictionary, DictionaryFree> opts(raw_opts);
-  raw_opts = opts.release();
-  rc = Ffmpeg().avformat_write_header(format_.get(), &raw_opts);
-  opts.reset(raw_opts);
+  AVDictionary* options = nullptr;
+  Ffmpeg().av_dict_set(&options, "movflags", "+faststart", 0);
+  rc = Ffmpeg().avformat_write_header(format_.get(), &options);
+  const std::unique_ptr<AVDictionary, DictionaryFree> unused(options);  // what the muxer did not take
   if (rc < 0) Fail("writing the header of", rc);
 
   packet_.reset(Ffmpeg().av_packet_alloc());
