@@ -188,7 +188,6 @@ void Window::SetTitle(const std::string& v) {
   title_ = v;
   if (native_) native_->frame->setWindowTitle(ToQString(v));
 }
-bool Window::Visible() const { return visible_; }
 void Window::SetVisible(bool v) {
   if (!constructed_) visible_ = v;  // Constructor shows the window
   else if (v) Show();

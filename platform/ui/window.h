@@ -76,7 +76,7 @@ class Window : public Object, public KeptValues {
   void SetBackColor(Color v) { backColor_ = v; ApplyBackground(); }
   const std::string& Title() const noexcept { return title_; }
   void SetTitle(const std::string& v);
-  bool Visible() const;
+  bool Visible() const noexcept { return visible_; }
   void SetVisible(bool v);
   bool MenuBarVisible() const noexcept { return menuBarVisible_; }
   void SetMenuBarVisible(bool v);
