@@ -134,7 +134,7 @@ TEST(Delegates, InvokersCheckTheirArguments) {
 
 TEST(PluginEntrypoints, ResolvedEntriesCallAndUnresolvedOnesNameTheDeclaration) {
   RuntimeRegisterPluginMember("Test.Twice(x As Integer) As Integer", std::function<int(int)>([](int x) { return 2 * x; }));
-  auto table = RuntimeAllocatePluginEntrypointsTable(2);
+  auto table = New<PluginEntrypointTable>(2);
   table->Entry(1) = RuntimeLookupPluginEntrypoint("Test.Twice(x As Integer) As Integer");
   table->Entry(2) = RuntimeLookupPluginEntrypoint("Test.Missing() As Integer");
   EXPECT_EQ(PluginCall<int(int)>(table->Entry(1), 21), 42);

@@ -19,10 +19,6 @@ void RuntimeRegisterPluginMember(std::string declaration, std::any function) {
   PluginMembers()[std::move(declaration)] = std::move(function);
 }
 
-Ref<PluginEntrypointTable> RuntimeAllocatePluginEntrypointsTable(std::size_t count) {
-  return New<PluginEntrypointTable>(count);
-}
-
 PluginEntrypoint RuntimeLookupPluginEntrypoint(std::string_view declaration) {
   auto& m = PluginMembers();
   auto it = m.find(declaration);

@@ -31,8 +31,7 @@ class PluginEntrypointTable : public Object {
 
 // Platform side: offers a member under its declaration text.
 void RuntimeRegisterPluginMember(std::string declaration, std::any function);
-// System side.
-Ref<PluginEntrypointTable> RuntimeAllocatePluginEntrypointsTable(std::size_t count);
+// System side (it makes its table with New<PluginEntrypointTable>).
 PluginEntrypoint RuntimeLookupPluginEntrypoint(std::string_view declaration);
 
 // Calls an entry as the signature Sig, for example
