@@ -162,14 +162,14 @@ MovieWriter::~MovieWriter() {
 }
 
 bool MovieWriter::SetTrack(std::int32_t width, std::int32_t height, double rate) {
-  if (HasTrack() || !MovieHoldsSize(width, height) || !MovieHoldsRate(rate)) return false;
   // The rate as typed: 29.97 becomes 2997/100, not 30000/1001.
-  const AVRational q = *ExactRate(rate);
+  const std::optional<AVRational> q = ExactRate(rate);
+  if (HasTrack() || !MovieHoldsSize(width, height) || !q) return false;
   width_ = width;
   height_ = height;
   encodedWidth_ = (width + 1) & ~1;
   encodedHeight_ = (height + 1) & ~1;
-  rate_ = q;
+  rate_ = *q;
   return true;
 }
 
