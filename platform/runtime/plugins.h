@@ -21,7 +21,6 @@ struct PluginEntrypoint {
 class PluginEntrypointTable : public Object {
  public:
   explicit PluginEntrypointTable(std::size_t count) : entries_(count) {}
-  std::size_t Count() const noexcept { return entries_.size(); }
   // 1-based, as the system fills it.
   PluginEntrypoint& Entry(std::size_t index);
 
