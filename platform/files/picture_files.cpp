@@ -155,8 +155,6 @@ std::shared_ptr<PixelBuffer> DecodeWithQt(const std::vector<unsigned char>& byte
 // largest picture the platform holds. A bigger file is refused unread.
 constexpr off_t kMaxPictureFileBytes = kMaxPicturePixels * 4 + (off_t{64} << 20);
 
-std::string Reason(int error) { return std::strerror(error); }
-
 // The test seam's work before each decoding.
 std::mutex gBeforeEachDecodeMutex;
 std::function<void(const std::string&)> gBeforeEachDecode;
@@ -177,7 +175,7 @@ Decoding DecodeOpenFile(const std::string& path, const FileDescriptor& file, con
     while (got < bytes.size()) {
       const ssize_t n = read(file.fd, bytes.data() + got, bytes.size() - got);
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return {nullptr, Reason(errno)};
+      if (n < 0) return {nullptr, std::strerror(errno)};
       if (n == 0) break;  // the file shrank since it was measured
       got += static_cast<std::size_t>(n);
     }
@@ -198,8 +196,8 @@ Decoding DecodeOpenFile(const std::string& path, const FileDescriptor& file, con
 // the application.
 FileDescriptor OpenedPictureFile(const std::string& path, struct stat& st, std::string& whyNot) {
   FileDescriptor file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (file.fd < 0) whyNot = Reason(errno);
-  else if (fstat(file.fd, &st) != 0) whyNot = Reason(errno);
+  if (file.fd < 0) whyNot = std::strerror(errno);
+  else if (fstat(file.fd, &st) != 0) whyNot = std::strerror(errno);
   else if (S_ISDIR(st.st_mode)) whyNot = "it is a folder";
   else if (!S_ISREG(st.st_mode)) whyNot = "it is not a regular file";
   else if (st.st_size <= 0) whyNot = "the file is empty";
