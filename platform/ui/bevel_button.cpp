@@ -96,11 +96,6 @@ void BevelButton::TextStyleChanged() {
   if (auto* button = NativeAs<BevelButtonWidget>(*this)) ApplyTextStyle(*button, Style(), QPalette::ButtonText);
 }
 
-void BevelButton::SetCaption(const std::string& v) {
-  caption_ = v;
-  if (auto* button = NativeAs<BevelButtonWidget>(*this)) button->SetCaption(ToQString(v));
-}
-
 void BevelButton::OnClicked() { RaiseInstanceEvent(*this, "Action"); }
 
 // --- the class table and the plug-in members ---------------------------------

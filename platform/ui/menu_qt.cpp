@@ -49,8 +49,6 @@ QLineEdit* FocusedLineEdit() {
   return QApplication::instance() ? qobject_cast<QLineEdit*>(QApplication::focusWidget()) : nullptr;
 }
 
-bool EnabledNow(const MenuItem& item) { return item.AutoEnable() || RuntimeMenuActionAvailable(item.Name()); }
-
 struct Entry {
   QPointer<QAction> action;
   Ref<MenuItem> item;
@@ -65,7 +63,7 @@ void AddEntries(QMenu* menu, const MenuItem& parent) {
     } else {
       action = menu->addAction(ToQString(child->Text()));
       action->setShortcut(MenuShortcutToKeySequence(child->KeyboardShortcut()));
-      action->setEnabled(EnabledNow(*child));
+      action->setEnabled(child->AutoEnable() || RuntimeMenuActionAvailable(child->Name()));
       // The action holds its item, so the item outlives every way to choose it.
       QObject::connect(action, &QAction::triggered, action, [item = child] {
         auto activate = [item] { RuntimeDispatch([&] { item->Activate(); }); };
