@@ -114,7 +114,7 @@ TEST(Objects, CallingThroughAnEmptyRefRaises) {
   Ref<Derived> none;
   EXPECT_THROW(none->b = 1, NilObjectException);
   EXPECT_THROW(*none, NilObjectException);
-  EXPECT_TRUE(none.IsNil());
+  EXPECT_FALSE(none);
 }
 
 TEST(Delegates, InvokersCheckTheirArguments) {
