@@ -78,7 +78,6 @@ Ref<QTVideoTrack> EditableMovie::NewVideoTrack(std::int32_t width, std::int32_t 
 }
 
 QTVideoTrack::QTVideoTrack(std::shared_ptr<MovieWriter> writer) : writer_(std::move(writer)) {}
-QTVideoTrack::~QTVideoTrack() = default;
 
 const ClassTable* QTVideoTrack::StaticClass() {
   using T = QTVideoTrack;
