@@ -57,7 +57,7 @@ void _Startup() {
 
 void _InitPluginEntrypoints() {
   auto declarations = PluginDeclarations();
-  Ref<PluginEntrypointTable> table = RuntimeAllocatePluginEntrypointsTable(declarations.size());
+  Ref<PluginEntrypointTable> table = New<PluginEntrypointTable>(declarations.size());
   for (std::size_t i = 0; i < declarations.size(); ++i)
     table->Entry(i + 1) = RuntimeLookupPluginEntrypoint(declarations[i]);
   SetPluginEntrypoints(std::move(table));

@@ -163,7 +163,7 @@ void Window1::__ctblinit() {
 }
 
 void Window1::__Init(Window1& window) {
-  window.WipeEffects = CreateArray({0, 1});
+  window.WipeEffects = New<StringArray>(std::vector<std::int32_t>{0, 1});
   window.tflag = 0;
   window.fcnter = 1;
   window.itemIdx = 2;

@@ -101,8 +101,8 @@ class PluginStandIn {
   template <class Sig>
   PluginStandIn(std::string_view declaration, std::function<Sig> member) {
     const auto declarations = PluginDeclarations();
-    saved_ = RuntimeAllocatePluginEntrypointsTable(declarations.size());
-    Ref<PluginEntrypointTable> changed = RuntimeAllocatePluginEntrypointsTable(declarations.size());
+    saved_ = New<PluginEntrypointTable>(declarations.size());
+    Ref<PluginEntrypointTable> changed = New<PluginEntrypointTable>(declarations.size());
     for (std::size_t i = 0; i < declarations.size(); ++i) {
       saved_->Entry(i + 1) = PluginEntry(declarations[i]);
       changed->Entry(i + 1) = declarations[i] == declaration ? PluginEntrypoint{std::string(declaration), member}

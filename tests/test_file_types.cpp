@@ -72,7 +72,7 @@ TEST(FileTypeSet, StartUpRegistersElevenTypesInTableOrderAndShutDownWithdrawsThe
     EXPECT_EQ(atShutdown[i].type.name, kDeclared[i].name);
   }
   EXPECT_TRUE(file_type_seam::Registered().empty());
-  for (auto* g : AllGlobals()) EXPECT_TRUE(g->IsNil());
+  for (auto* g : AllGlobals()) EXPECT_FALSE(*g);
 
   // The types exist before the application object; they are released after
   // the framework's globals and before the menu bar.

@@ -93,9 +93,9 @@ TEST_F(MenuBarTest, LookupFindsMenusAndEntriesByNameAndNothingForAnUnknownName) 
     EXPECT_EQ(found->Name(), e.name);
   }
   EXPECT_EQ(bar->_Lookup("EditCut")->Parent(), bar->Child("UntitledMenu0").get()) << "two levels below the bar";
-  EXPECT_TRUE(bar->_Lookup("UntitledMenu3").IsNil());
-  EXPECT_TRUE(bar->_Lookup("EditCut", 1).IsNil()) << "one level only";
-  EXPECT_TRUE(bar->Child("EditCut").IsNil()) << "Child looks at direct children only";
+  EXPECT_FALSE(bar->_Lookup("UntitledMenu3"));
+  EXPECT_FALSE(bar->_Lookup("EditCut", 1)) << "one level only";
+  EXPECT_FALSE(bar->Child("EditCut")) << "Child looks at direct children only";
   // The lookup is the class table's own operation too.
   const Variant name = std::string("FileQuit");
   Variant viaSlot = RuntimeCallVirtual(*bar, "_Lookup(String)", std::span(&name, 1));

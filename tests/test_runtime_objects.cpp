@@ -114,7 +114,7 @@ TEST(Objects, CallingThroughAnEmptyRefRaises) {
   Ref<Derived> none;
   EXPECT_THROW(none->b = 1, NilObjectException);
   EXPECT_THROW(*none, NilObjectException);
-  EXPECT_TRUE(none.IsNil());
+  EXPECT_FALSE(none);
 }
 
 TEST(Delegates, InvokersCheckTheirArguments) {
@@ -134,7 +134,7 @@ TEST(Delegates, InvokersCheckTheirArguments) {
 
 TEST(PluginEntrypoints, ResolvedEntriesCallAndUnresolvedOnesNameTheDeclaration) {
   RuntimeRegisterPluginMember("Test.Twice(x As Integer) As Integer", std::function<int(int)>([](int x) { return 2 * x; }));
-  auto table = RuntimeAllocatePluginEntrypointsTable(2);
+  auto table = New<PluginEntrypointTable>(2);
   table->Entry(1) = RuntimeLookupPluginEntrypoint("Test.Twice(x As Integer) As Integer");
   table->Entry(2) = RuntimeLookupPluginEntrypoint("Test.Missing() As Integer");
   EXPECT_EQ(PluginCall<int(int)>(table->Entry(1), 21), 42);

@@ -80,7 +80,7 @@ TEST(WrappingArithmetic, WrapsWithoutUndefinedBehaviour) {
 }
 
 TEST(Strings, Arrays) {
-  Ref<StringArray> a = CreateArray({0, 1});
+  Ref<StringArray> a = New<StringArray>(std::vector<std::int32_t>{0, 1});
   EXPECT_EQ(a->Size(), 2u);
   EXPECT_EQ(a->At({0, 1}), "");
   a->At({0, 1}) = std::string("x");

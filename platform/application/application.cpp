@@ -27,11 +27,8 @@ void _RuntimeRegisterAppObject(const Ref<Application>& app) {
   RuntimeTrace("application object registered");
   AppObject() = app;
   // The runtime lets go of the application object when it stops.
-  static bool hooked = false;
-  if (!hooked) {
-    hooked = true;
-    RuntimeAddExitHook([] { AppObject().Reset(); });
-  }
+  static const bool hooked = (RuntimeAddExitHook([] { AppObject().Reset(); }), true);
+  (void)hooked;
 }
 
 Ref<Application> RuntimeAppObject() { return AppObject(); }

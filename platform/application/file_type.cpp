@@ -38,13 +38,21 @@ std::string FileType::Operator_Convert() {
 }
 
 void FileType::Register() {
-  RuntimeRegisterFileType(name_, macCreator_, macType_, extensions_);  // a refusal is not reported
+  auto& r = FileTypeRegistry();
+  FileTypeRegistration type{name_, macCreator_, macType_, extensions_};
+  r.log.push_back({false, type});
+  RuntimeTrace("file type registered " + name_);
+  std::erase_if(r.types, [&](auto& t) { return t.name == name_; });
+  r.types.push_back(std::move(type));
   registered_ = true;
 }
 
 void FileType::Deregister() {
   if (!registered_) return;
-  RuntimeDeregisterFileType(name_);
+  auto& r = FileTypeRegistry();
+  r.log.push_back({true, {name_, {}, {}, {}}});
+  RuntimeTrace("file type withdrawn " + name_);
+  std::erase_if(r.types, [&](auto& t) { return t.name == name_; });
   registered_ = false;
 }
 
@@ -58,28 +66,11 @@ const ClassTable* FileType::StaticClass() {
               Property("MacType", "s", &FileType::MacType, &FileType::SetMacType),
               Property("MacCreator", "s", &FileType::MacCreator, &FileType::SetMacCreator),
           },
-      .finalizer = [](Object& o) { Receiver<FileType>(o).Destructor(); },
+      // The object ends: its registration is withdrawn.
+      .finalizer = [](Object& o) { Receiver<FileType>(o).Deregister(); },
       .factory = [] { return static_cast<Object*>(new FileType()); },
   });
   return table;
-}
-
-bool RuntimeRegisterFileType(const std::string& name, const std::string& macCreator, const std::string& macType,
-                             const std::string& extensions) {
-  auto& r = FileTypeRegistry();
-  FileTypeRegistration type{name, macCreator, macType, extensions};
-  r.log.push_back({false, type});
-  RuntimeTrace("file type registered " + name);
-  std::erase_if(r.types, [&](auto& t) { return t.name == name; });
-  r.types.push_back(std::move(type));
-  return true;
-}
-
-void RuntimeDeregisterFileType(const std::string& name) {
-  auto& r = FileTypeRegistry();
-  r.log.push_back({true, {name, {}, {}, {}}});
-  RuntimeTrace("file type withdrawn " + name);
-  std::erase_if(r.types, [&](auto& t) { return t.name == name; });
 }
 
 namespace file_type_seam {

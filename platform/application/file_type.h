@@ -24,13 +24,12 @@ class FileType : public Object {
   // The conversion to a String: registers the type unless it is registered
   // already, then gives its Name.
   std::string Operator_Convert();
-  // Registers with Name, MacCreator, MacType and Extensions; the type counts
-  // as registered whatever the platform answers.
+  // Registers with Name, MacCreator, MacType and Extensions with the
+  // platform (a later registration under the same Name replaces the earlier
+  // one).
   void Register();
   // Withdraws the registration, if there is one.
   void Deregister();
-  // Runs when the object ends: withdraws its registration.
-  void Destructor() { Deregister(); }
 
   static const ClassTable* StaticClass();
 
@@ -43,9 +42,3 @@ class FileType : public Object {
   std::string macCreator_;
   bool registered_ = false;
 };
-
-// Registers a declared type with the platform (a later registration under
-// the same Name replaces the earlier one); returns whether it was taken.
-bool RuntimeRegisterFileType(const std::string& name, const std::string& macCreator, const std::string& macType,
-                             const std::string& extensions);
-void RuntimeDeregisterFileType(const std::string& name);

@@ -84,10 +84,9 @@ Ref<FolderItem> SelectFolder() {
   return RunDialog({.kind = "SelectFolder", .mode = QFileDialog::Directory, .accept = QFileDialog::AcceptOpen});
 }
 
-Ref<FolderItem> GetOpenFolderItem(const std::string& filter) {
-  DialogRequest r{.kind = "GetOpenFolderItem", .mode = QFileDialog::ExistingFile, .accept = QFileDialog::AcceptOpen};
-  (void)filter;  // file types are offered by name; an empty filter (the only one used) offers every file
-  return RunDialog(r);
+// File types are offered by name; an empty filter (the only one used) offers every file.
+Ref<FolderItem> GetOpenFolderItem(const std::string&) {
+  return RunDialog({.kind = "GetOpenFolderItem", .mode = QFileDialog::ExistingFile, .accept = QFileDialog::AcceptOpen});
 }
 
 FolderItemDialog::FolderItemDialog() = default;

@@ -1,8 +1,6 @@
 #include "files/folder_item.h"
 
 #include <sys/stat.h>
-#include <time.h>
-#include <unistd.h>
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -40,7 +38,6 @@ struct FolderItem::Listing {
 bool NamesJpeg(const std::string& text) { return InStr(0, text, ".jpg") > 0; }
 
 FolderItem::FolderItem(std::string path) : path_(std::move(path)) {}
-FolderItem::~FolderItem() = default;
 
 const ClassTable* FolderItem::StaticClass() {
   using T = FolderItem;

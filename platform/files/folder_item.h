@@ -17,7 +17,6 @@ class FolderItem : public Object {
  public:
   // `path` is absolute and normalised (no trailing "/" except the root's).
   explicit FolderItem(std::string path);
-  ~FolderItem() override;
   static const ClassTable* StaticClass();
 
   // The last part of the path ("/" for the root).

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <QBuffer>
@@ -101,14 +100,13 @@ class DecodeCache {
   void NoteDecoded(const PixelSnapshot& pixels) {
     if (!pixels) return;
     std::lock_guard lock(mutex_);
-    lastBytes_ = BytesOf(*pixels);
+    lastBytes_ = PixelBytes(*pixels);
   }
 
  private:
   // The pair a run works on, and the photos after it.
   static constexpr std::size_t kMaxEntries = 6;
   static constexpr std::size_t kMaxBytes = memory_budgets::kDecodedPhotos;
-  static std::size_t BytesOf(const PixelBuffer& p) { return PixelBytes(p); }
   struct Entry {
     std::string path;
     FileStamp stamp;
@@ -118,7 +116,7 @@ class DecodeCache {
     std::size_t bytes = 0;
     for (const Entry& e : entries_)
       if (e.decoding.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
-        if (const PixelSnapshot& p = e.decoding.get().pixels) bytes += BytesOf(*p);
+        if (const PixelSnapshot& p = e.decoding.get().pixels) bytes += PixelBytes(*p);
     return bytes;
   }
   void ForgetLocked(const std::string& path) {
@@ -157,12 +155,6 @@ std::shared_ptr<PixelBuffer> DecodeWithQt(const std::vector<unsigned char>& byte
 // largest picture the platform holds. A bigger file is refused unread.
 constexpr off_t kMaxPictureFileBytes = kMaxPicturePixels * 4 + (off_t{64} << 20);
 
-std::string Reason(int error) { return std::strerror(error); }
-
-}  // namespace
-
-namespace {
-
 // The test seam's work before each decoding.
 std::mutex gBeforeEachDecodeMutex;
 std::function<void(const std::string&)> gBeforeEachDecode;
@@ -183,7 +175,7 @@ Decoding DecodeOpenFile(const std::string& path, const FileDescriptor& file, con
     while (got < bytes.size()) {
       const ssize_t n = read(file.fd, bytes.data() + got, bytes.size() - got);
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return {nullptr, Reason(errno)};
+      if (n < 0) return {nullptr, std::strerror(errno)};
       if (n == 0) break;  // the file shrank since it was measured
       got += static_cast<std::size_t>(n);
     }
@@ -204,8 +196,8 @@ Decoding DecodeOpenFile(const std::string& path, const FileDescriptor& file, con
 // the application.
 FileDescriptor OpenedPictureFile(const std::string& path, struct stat& st, std::string& whyNot) {
   FileDescriptor file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (file.fd < 0) whyNot = Reason(errno);
-  else if (fstat(file.fd, &st) != 0) whyNot = Reason(errno);
+  if (file.fd < 0) whyNot = std::strerror(errno);
+  else if (fstat(file.fd, &st) != 0) whyNot = std::strerror(errno);
   else if (S_ISDIR(st.st_mode)) whyNot = "it is a folder";
   else if (!S_ISREG(st.st_mode)) whyNot = "it is not a regular file";
   else if (st.st_size <= 0) whyNot = "the file is empty";

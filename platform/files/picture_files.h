@@ -3,7 +3,6 @@
 // their opening and kept for the next opening.
 #include <string>
 
-#include "media/jpeg.h"
 #include "media/picture.h"
 
 // The file as a picture; none when it does not read as one, and then

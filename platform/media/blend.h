@@ -1,6 +1,5 @@
 #pragma once
 // Private to the platform: the pixel work of the cross-fade.
-#include <cstddef>
 #include <cstdint>
 
 #include "media/pixels.h"

@@ -1,12 +1,7 @@
 #include "media/effect.h"
 
-#include <QImage>
-#include <algorithm>
-#include <cmath>
-#include <cstring>
-
 #include "media/blend.h"
-#include "media/fit.h"
+#include "media/picture_qt.h"
 #include "runtime/class_entries.h"
 #include "testing.h"
 

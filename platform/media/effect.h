@@ -6,7 +6,7 @@
 // different sizes fade at image2's size, image1 scaled to fit inside it,
 // centred on black.
 #include <cstdint>
-#include <functional>
+#include <memory>
 
 #include "media/picture.h"
 #include "runtime/classes.h"

@@ -7,24 +7,18 @@
 
 namespace {
 
-// A movie finished as it is let go cannot raise there; its failure is
-// raised when the event handler that let it go ends.
-void InstallDeferredErrorHook() {
-  static const bool installed = [] {
+// Once, before the first movie is opened or made: FFmpeg's progress chatter
+// stays off the terminal (its errors reach the user through the exceptions
+// that carry their text), and a movie finished as it is let go, which cannot
+// raise there, has its failure raised when the event handler that let it go
+// ends.
+void PrepareMovies() {
+  static const bool prepared = [] {
+    Ffmpeg().av_log_set_level(AV_LOG_ERROR);
     RuntimeAddDispatchEndHook(RaiseDeferredMediaErrors);
     return true;
   }();
-  (void)installed;
-}
-
-// FFmpeg's progress chatter stays off the terminal; its errors reach the
-// user through the exceptions that carry their text.
-void QuietFfmpeg() {
-  static const bool quiet = [] {
-    Ffmpeg().av_log_set_level(AV_LOG_ERROR);
-    return true;
-  }();
-  (void)quiet;
+  (void)prepared;
 }
 
 }  // namespace
@@ -49,7 +43,7 @@ const ClassTable* EditableMovie::StaticClass() {
 Ref<EditableMovie> EditableMovie::Open(const std::string& path) {
   std::unique_ptr<MovieReader> reader;
   try {
-    QuietFfmpeg();
+    PrepareMovies();
     reader = MovieReader::Open(path);
   } catch (const IOException&) {
     return nullptr;  // without FFmpeg no file opens as a movie
@@ -61,16 +55,15 @@ Ref<EditableMovie> EditableMovie::Open(const std::string& path) {
 }
 
 Ref<EditableMovie> EditableMovie::Create(const std::string& path) {
-  QuietFfmpeg();
-  InstallDeferredErrorHook();
+  PrepareMovies();
   Ref<EditableMovie> movie = New<EditableMovie>();
   movie->writer_ = std::make_shared<MovieWriter>(path);
   return movie;
 }
 
-double EditableMovie::Duration() { return reader_ ? reader_->Duration() : 0.0; }
-std::int32_t EditableMovie::TimeScale() { return reader_ ? reader_->TimeScale() : 0; }
-std::int32_t EditableMovie::TimeDuration() { return reader_ ? reader_->TimeDuration() : 0; }
+double EditableMovie::Duration() { return reader_ ? reader_->duration : 0.0; }
+std::int32_t EditableMovie::TimeScale() { return reader_ ? reader_->timeScale : 0; }
+std::int32_t EditableMovie::TimeDuration() { return reader_ ? reader_->timeDuration : 0; }
 
 Ref<::Picture> EditableMovie::Picture() {
   if (!reader_) return nullptr;
@@ -85,7 +78,6 @@ Ref<QTVideoTrack> EditableMovie::NewVideoTrack(std::int32_t width, std::int32_t 
 }
 
 QTVideoTrack::QTVideoTrack(std::shared_ptr<MovieWriter> writer) : writer_(std::move(writer)) {}
-QTVideoTrack::~QTVideoTrack() = default;
 
 const ClassTable* QTVideoTrack::StaticClass() {
   using T = QTVideoTrack;

@@ -73,7 +73,6 @@ class EditableMovie : public Object {
 class QTVideoTrack : public Object {
  public:
   explicit QTVideoTrack(std::shared_ptr<MovieWriter> writer = nullptr);
-  ~QTVideoTrack() override;
   static const ClassTable* StaticClass();
 
   // The four-character codec code; "avc1", the only one written.

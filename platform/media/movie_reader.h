@@ -14,9 +14,6 @@ struct MovieReader {
   // file holds no video that decodes.
   static std::unique_ptr<MovieReader> Open(const std::string& path);
 
-  double Duration() const noexcept { return duration; }
-  std::int32_t TimeScale() const noexcept { return timeScale; }
-  std::int32_t TimeDuration() const noexcept { return timeDuration; }
   // The frame shown at `seconds` (the last one whose time is not after it;
   // before the first, the first; past the end, the last), upright.
   PixelSnapshot PictureAt(double seconds);

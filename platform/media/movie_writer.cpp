@@ -16,8 +16,8 @@
 
 #include "filesystem/paths.h"
 #include "filesystem/temp_files.h"
-#include "media/fit.h"
 #include "media/movie.h"
+#include "media/picture_qt.h"
 #include "parallel/memory_budgets.h"
 #include "parallel/task_pool.h"
 #include "runtime/runtime.h"
@@ -32,6 +32,14 @@ std::mutex& DeferredMutex() {
 std::vector<std::string>& Deferred() {
   static std::vector<std::string> errors;
   return errors;
+}
+
+// A failure that happened where no exception could be raised (a movie
+// finished as it was let go). The platform raises it at the end of the
+// event handler that let the movie go.
+void ReportDeferredMediaError(std::string message) {
+  std::lock_guard lock(DeferredMutex());
+  Deferred().push_back(std::move(message));
 }
 
 // Copies a w x h region into a frame of the encoded size, repeating the
@@ -124,11 +132,6 @@ void SetBeforeEachConversion(std::function<void(std::int64_t frame)> hook) {
 
 }  // namespace movie_queue
 
-void ReportDeferredMediaError(std::string message) {
-  std::lock_guard lock(DeferredMutex());
-  Deferred().push_back(std::move(message));
-}
-
 void RaiseDeferredMediaErrors() {
   std::vector<std::string> errors;
   {
@@ -159,14 +162,14 @@ MovieWriter::~MovieWriter() {
 }
 
 bool MovieWriter::SetTrack(std::int32_t width, std::int32_t height, double rate) {
-  if (HasTrack() || !MovieHoldsSize(width, height) || !MovieHoldsRate(rate)) return false;
   // The rate as typed: 29.97 becomes 2997/100, not 30000/1001.
-  const AVRational q = *ExactRate(rate);
+  const std::optional<AVRational> q = ExactRate(rate);
+  if (HasTrack() || !MovieHoldsSize(width, height) || !q) return false;
   width_ = width;
   height_ = height;
   encodedWidth_ = (width + 1) & ~1;
   encodedHeight_ = (height + 1) & ~1;
-  rate_ = q;
+  rate_ = *q;
   return true;
 }
 
@@ -247,12 +250,10 @@ void MovieWriter::Start() {
   // Moving the index to the front reads the whole file again as it ends;
   // a movie abandoned meanwhile stops that.
   format_->interrupt_callback = {&MovieWriter::Interrupted, this};
-  AVDictionary* raw_opts = nullptr;
-  Ffmpeg().av_dict_set(&raw_opts, "movflags", "+faststart", 0);
-  std::unique_ptr<AVDictionary, DictionaryFree> opts(raw_opts);
-  raw_opts = opts.release();
-  rc = Ffmpeg().avformat_write_header(format_.get(), &raw_opts);
-  opts.reset(raw_opts);
+  AVDictionary* options = nullptr;
+  Ffmpeg().av_dict_set(&options, "movflags", "+faststart", 0);
+  rc = Ffmpeg().avformat_write_header(format_.get(), &options);
+  const std::unique_ptr<AVDictionary, DictionaryFree> unused(options);  // what the muxer did not take
   if (rc < 0) Fail("writing the header of", rc);
 
   packet_.reset(Ffmpeg().av_packet_alloc());

@@ -28,8 +28,6 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -138,9 +136,5 @@ struct MovieWriter {
 };
 
 
-// A failure that happened where no exception could be raised (a movie
-// finished as it was let go). The platform raises it at the end of the
-// event handler that let the movie go.
-void ReportDeferredMediaError(std::string message);
 // Raises the first failure reported and forgets the others.
 void RaiseDeferredMediaErrors();

@@ -11,6 +11,21 @@
 
 namespace {
 
+// The rectangle (x, y, w, h) of RGB32 pixels scaled smoothly (area
+// averaging when shrinking) to dw x dh, written at (dx, dy) into the rows
+// of `dst`, `dstStride` pixels apart.
+void ScaleInto(const PixelBuffer& rgb, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
+               std::uint32_t* dst, std::size_t dstStride, std::int32_t dx, std::int32_t dy, std::int32_t dw,
+               std::int32_t dh) {
+  const QImage part(reinterpret_cast<const uchar*>(rgb.Row(y) + x), w, h, static_cast<qsizetype>(rgb.Stride() * 4),
+                    QImage::Format_RGB32);
+  const QImage scaled =
+      part.scaled(dw, dh, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB32);
+  for (std::int32_t row = 0; row < dh; ++row)
+    std::memcpy(dst + (static_cast<std::size_t>(dy) + row) * dstStride + dx, scaled.constScanLine(row),
+                static_cast<std::size_t>(dw) * 4);
+}
+
 // The placement's part of YUV 4:2:0 pixels at the destination's size: each
 // pixel the average of four source pixels around its centre, without
 // converting the whole picture. The last one made is kept: a preview is
@@ -89,20 +104,14 @@ void PictureGraphics::DrawPlacement(const Picture& source, const Placement& p) {
                   static_cast<std::size_t>(p.dw) * 4);
     return;
   }
-  // Scaled: the whole source pixels the placement covers, scaled smoothly
-  // (area averaging when shrinking) to the destination's size.
+  // Scaled: the whole source pixels the placement covers, scaled to the
+  // destination's size.
   const auto x0 = static_cast<std::int32_t>(std::floor(p.sx));
   const auto y0 = static_cast<std::int32_t>(std::floor(p.sy));
   const auto x1 = std::min(src->width, static_cast<std::int32_t>(std::ceil(p.sx + p.sw)));
   const auto y1 = std::min(src->height, static_cast<std::int32_t>(std::ceil(p.sy + p.sh)));
   if (x1 <= x0 || y1 <= y0) return;
-  const QImage part(reinterpret_cast<const uchar*>(src->Row(y0) + x0), x1 - x0, y1 - y0,
-                    static_cast<qsizetype>(src->Stride() * 4), QImage::Format_RGB32);
-  const QImage scaled = part.scaled(p.dw, p.dh, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                            .convertToFormat(QImage::Format_RGB32);
-  for (std::int32_t y = 0; y < p.dh; ++y)
-    std::memcpy(dst + (static_cast<std::size_t>(p.dy) + y) * dstStride + p.dx, scaled.constScanLine(y),
-                static_cast<std::size_t>(p.dw) * 4);
+  ScaleInto(*src, x0, y0, x1 - x0, y1 - y0, dst, dstStride, p.dx, p.dy, p.dw, p.dh);
 }
 
 // One axis of a drawing: the destination span [d, d + dl) maps onto the
@@ -182,6 +191,21 @@ std::uint32_t* Picture::Bits() {
 }
 
 
+PixelSnapshot FittedOnBlack(const PixelSnapshot& from, std::int32_t width, std::int32_t height) {
+  if (from->width == width && from->height == height) return from;
+  return PixelsOnDemand(width, height, PixelLayout::kRgb32, [from](PixelBuffer& out) {
+    std::fill_n(out.Storage(), static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height),
+                0xff000000u);
+    const double scale =
+        std::min(static_cast<double>(out.width) / from->width, static_cast<double>(out.height) / from->height);
+    const auto w = std::clamp(static_cast<std::int32_t>(std::lround(from->width * scale)), 1, out.width);
+    const auto h = std::clamp(static_cast<std::int32_t>(std::lround(from->height * scale)), 1, out.height);
+    const PixelSnapshot rgb = RgbPixels(from);
+    ScaleInto(*rgb, 0, 0, rgb->width, rgb->height, out.Storage(), out.Stride(), (out.width - w) / 2,
+              (out.height - h) / 2, w, h);
+  });
+}
+
 Ref<Picture> NewPicture(std::int32_t width, std::int32_t height, std::int32_t depth) {
   Ref<Picture> picture = New<Picture>();
   picture->Constructor(width, height, depth);
@@ -205,20 +229,17 @@ const ClassTable* Graphics::StaticClass() {
 void Graphics::DrawPicture(const Ref<Picture>& picture, std::int32_t dx, std::int32_t dy, std::int32_t dw,
                            std::int32_t dh, std::int32_t sx, std::int32_t sy, std::int32_t sw, std::int32_t sh) {
   if (!picture) RaiseNilObjectException("the picture to draw");
+  // Both rectangles clipped, the destination to the target's size and the
+  // source to the picture, trimming the other rectangle in proportion.
+  const Picture& source = *picture;
+  const std::int32_t targetWidth = TargetWidth(), targetHeight = TargetHeight();
+  if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0) return;
+  if (source.Width() <= 0 || source.Height() <= 0 || targetWidth <= 0 || targetHeight <= 0) return;
   Placement p;
-  if (!Clip(*picture, TargetWidth(), TargetHeight(), dx, dy, dw, dh, sx, sy, sw, sh, p)) return;
-  DrawPlacement(*picture, p);
-}
-
-bool Graphics::Clip(const Picture& source, std::int32_t targetWidth, std::int32_t targetHeight, std::int32_t dx,
-                    std::int32_t dy, std::int32_t dw, std::int32_t dh, std::int32_t sx, std::int32_t sy,
-                    std::int32_t sw, std::int32_t sh, Placement& out) {
-  if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0) return false;
-  if (source.Width() <= 0 || source.Height() <= 0 || targetWidth <= 0 || targetHeight <= 0) return false;
-  if (!ClipAxis(dx, dw, sx, sw, source.Width(), targetWidth, out.dx, out.dw, out.sx, out.sw)) return false;
-  if (!ClipAxis(dy, dh, sy, sh, source.Height(), targetHeight, out.dy, out.dh, out.sy, out.sh)) return false;
-  out.exact = sw == dw && sh == dh;
-  return true;
+  if (!ClipAxis(dx, dw, sx, sw, source.Width(), targetWidth, p.dx, p.dw, p.sx, p.sw)) return;
+  if (!ClipAxis(dy, dh, sy, sh, source.Height(), targetHeight, p.dy, p.dh, p.sy, p.sh)) return;
+  p.exact = sw == dw && sh == dh;
+  DrawPlacement(source, p);
 }
 
 QImage PictureAsQImage(const Picture& picture) {

@@ -5,7 +5,6 @@
 // picture's worth of another one exactly (a crop) makes it a view of that
 // one, and a blank picture is white without being filled until it is read.
 #include <cstdint>
-#include <memory>
 
 #include "media/pixels.h"
 #include "runtime/classes.h"
@@ -80,10 +79,4 @@ class Graphics : public Object {
   // Draws one clipped placement; the default DrawPicture calls it only when
   // something is left to draw.
   virtual void DrawPlacement(const Picture& source, const Placement& placement) = 0;
-  // Clips both rectangles: the destination to the target's size and the
-  // source to the picture, trimming the other rectangle in proportion.
-  // False when nothing is left to draw.
-  static bool Clip(const Picture& source, std::int32_t targetWidth, std::int32_t targetHeight, std::int32_t dx,
-                   std::int32_t dy, std::int32_t dw, std::int32_t dh, std::int32_t sx, std::int32_t sy,
-                   std::int32_t sw, std::int32_t sh, Placement& out);
 };

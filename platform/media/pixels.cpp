@@ -119,8 +119,11 @@ struct PixelMaking {
     buffer.onDemand_ = true;
     buffer.recipe_ = std::move(fill);
   }
-  static std::shared_ptr<PixelBuffer> View(const PixelSnapshot& root, std::int32_t x, std::int32_t y,
+  // A view of the source's rectangle, on the buffer that holds the pixels
+  // (a view of a view is one of its owner).
+  static std::shared_ptr<PixelBuffer> View(const PixelSnapshot& source, std::int32_t x, std::int32_t y,
                                            std::int32_t width, std::int32_t height) {
+    const PixelSnapshot& root = source->owner_ ? source->owner_ : source;
     std::shared_ptr<PixelBuffer> view(new PixelBuffer);
     view->width = width;
     view->height = height;
@@ -129,16 +132,10 @@ struct PixelMaking {
     view->stride_ = root->stride_;
     view->chromaStride_ = root->chromaStride_;
     view->owner_ = root;
-    view->x_ = x;
-    view->y_ = y;
+    view->x_ = source->x_ + x;
+    view->y_ = source->y_ + y;
     return view;
   }
-  static const PixelBuffer& Root(const PixelBuffer& buffer, std::int32_t& x, std::int32_t& y) {
-    x = buffer.x_;
-    y = buffer.y_;
-    return buffer.owner_ ? *buffer.owner_ : buffer;
-  }
-  static const PixelSnapshot& Owner(const PixelBuffer& buffer) { return buffer.owner_; }
 };
 
 PixelBuffer::~PixelBuffer() { ReturnPixelStorage(std::move(storage_), storageWords_); }
@@ -197,10 +194,7 @@ PixelSnapshot PixelView(const PixelSnapshot& source, std::int32_t x, std::int32_
   // Chroma samples cover two pixels each way: an odd corner has none of its own.
   if (source->Layout() == PixelLayout::kYuv420 && (x % 2 != 0 || y % 2 != 0))
     return PixelView(RgbPixels(source), x, y, width, height);
-  std::int32_t rootX = 0, rootY = 0;
-  PixelMaking::Root(*source, rootX, rootY);
-  const PixelSnapshot& root = PixelMaking::Owner(*source) ? PixelMaking::Owner(*source) : source;
-  return PixelMaking::View(root, rootX + x, rootY + y, width, height);
+  return PixelMaking::View(source, x, y, width, height);
 }
 
 std::size_t PixelBytes(const PixelBuffer& pixels) noexcept {

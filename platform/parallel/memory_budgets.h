@@ -6,6 +6,8 @@
 // encoded frames kept for saving again, the big blocks kept for reuse, and
 // the pictures a movie's encoder has not yet taken. Each budget always lets
 // one item in, however big, so that no picture is ever refused for its size.
+#include <malloc.h>
+
 #include <cstddef>
 
 namespace memory_budgets {
@@ -37,6 +39,6 @@ constexpr std::size_t kMoviePictures = 256 * kMiB;
 constexpr std::size_t kMappedBlocks = 1 * kMiB;
 
 // Sets the C library's mapping threshold; the runtime calls it at start-up.
-void ApplyMemorySettings();
+inline void ApplyMemorySettings() { mallopt(M_MMAP_THRESHOLD, static_cast<int>(kMappedBlocks)); }
 
 }  // namespace memory_budgets

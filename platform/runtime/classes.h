@@ -3,7 +3,6 @@
 // them, window events are dispatched through their event entries, property
 // blocks find their setters in them and casts check them.
 #include <functional>
-#include <memory>
 #include <span>
 #include <string>
 #include <string_view>

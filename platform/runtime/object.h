@@ -66,7 +66,6 @@ class Ref {
   }
   T* get() const noexcept { return p_; }
   explicit operator bool() const noexcept { return p_ != nullptr; }
-  bool IsNil() const noexcept { return p_ == nullptr; }
   void Reset() noexcept {
     if (T* p = std::exchange(p_, nullptr)) p->Release();
   }

@@ -14,16 +14,9 @@ PluginEntrypoint& PluginEntrypointTable::Entry(std::size_t index) {
     throw RuntimeException("OutOfBoundsException", "plug-in entry " + std::to_string(index) + " is out of bounds");
   return entries_[index - 1];
 }
-const PluginEntrypoint& PluginEntrypointTable::Entry(std::size_t index) const {
-  return const_cast<PluginEntrypointTable*>(this)->Entry(index);
-}
 
 void RuntimeRegisterPluginMember(std::string declaration, std::any function) {
   PluginMembers()[std::move(declaration)] = std::move(function);
-}
-
-Ref<PluginEntrypointTable> RuntimeAllocatePluginEntrypointsTable(std::size_t count) {
-  return New<PluginEntrypointTable>(count);
 }
 
 PluginEntrypoint RuntimeLookupPluginEntrypoint(std::string_view declaration) {

@@ -21,10 +21,8 @@ struct PluginEntrypoint {
 class PluginEntrypointTable : public Object {
  public:
   explicit PluginEntrypointTable(std::size_t count) : entries_(count) {}
-  std::size_t Count() const noexcept { return entries_.size(); }
   // 1-based, as the system fills it.
   PluginEntrypoint& Entry(std::size_t index);
-  const PluginEntrypoint& Entry(std::size_t index) const;
 
  private:
   std::vector<PluginEntrypoint> entries_;
@@ -32,8 +30,7 @@ class PluginEntrypointTable : public Object {
 
 // Platform side: offers a member under its declaration text.
 void RuntimeRegisterPluginMember(std::string declaration, std::any function);
-// System side.
-Ref<PluginEntrypointTable> RuntimeAllocatePluginEntrypointsTable(std::size_t count);
+// System side (it makes its table with New<PluginEntrypointTable>).
 PluginEntrypoint RuntimeLookupPluginEntrypoint(std::string_view declaration);
 
 // Calls an entry as the signature Sig, for example

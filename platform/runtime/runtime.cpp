@@ -43,21 +43,6 @@ State& RuntimeState() {
   return s;
 }
 
-// Every hook runs even when an earlier one raised: a hook that waits for
-// pending work must not be skipped because another reported a failure.
-void RunDispatchEndHooks() {
-  std::exception_ptr first;
-  auto& hooks = RuntimeState().dispatchEndHooks;
-  for (std::size_t i = 0; i < hooks.size(); ++i) {
-    try {
-      hooks[i]();
-    } catch (...) {
-      if (!first) first = std::current_exception();
-    }
-  }
-  if (first) std::rethrow_exception(first);
-}
-
 void ExitAllLoops(int code) {
   for (QEventLoop* loop : RuntimeState().loops) loop->exit(code);
 }
@@ -129,7 +114,7 @@ void _RunFrameworkInitialization(const MethodFunction& entry) {
   if (auto hook = std::exchange(RuntimeState().onInitialization, nullptr)) hook();
   struct NoReceiver : Object {} none;
   entry(none, {});
-  RunDispatchEndHooks();
+  RuntimeCompleteHandlerWork();
 }
 
 void _RuntimeRun() {
@@ -230,7 +215,20 @@ void RuntimeRunWhenNoHandlerRuns(std::function<void()> work) {
   if (InLoopItself()) DeliverHeldInputLater();
 }
 
-void RuntimeCompleteHandlerWork() { RunDispatchEndHooks(); }
+// Every hook runs even when an earlier one raised: a hook that waits for
+// pending work must not be skipped because another reported a failure.
+void RuntimeCompleteHandlerWork() {
+  std::exception_ptr first;
+  auto& hooks = RuntimeState().dispatchEndHooks;
+  for (std::size_t i = 0; i < hooks.size(); ++i) {
+    try {
+      hooks[i]();
+    } catch (...) {
+      if (!first) first = std::current_exception();
+    }
+  }
+  if (first) std::rethrow_exception(first);
+}
 
 void RuntimeSettleHandlerWork() noexcept {
   // Each raise takes one failure out of the work; the rest is waited for
@@ -238,7 +236,7 @@ void RuntimeSettleHandlerWork() noexcept {
   // rounds empty them.
   for (int round = 0; round < 64; ++round) {
     try {
-      RunDispatchEndHooks();
+      RuntimeCompleteHandlerWork();
       return;
     } catch (...) {
     }
@@ -280,7 +278,7 @@ void RuntimeDispatch(const std::function<void()>& handler) noexcept {
       capture(std::current_exception());
     }
     try {
-      RunDispatchEndHooks();
+      RuntimeCompleteHandlerWork();
     } catch (...) {
       capture(std::current_exception());
     }

@@ -68,6 +68,15 @@ void RuntimeRequestQuit();
 // The first exception is kept (later ones are dropped), every event loop is
 // told to return, and _RuntimeRun rethrows it.
 void RuntimeDispatch(const std::function<void()>& handler) noexcept;
+// Runs the member as an event handler of the object, which is kept alive
+// while it runs (the handler may let go of every other reference to it).
+template <class T>
+void RuntimeDispatchTo(T& object, void (T::*handler)()) noexcept {
+  RuntimeDispatch([&object, handler] {
+    Ref<T> keep(&object);
+    (object.*handler)();
+  });
+}
 // The number of handlers running at this moment, nested ones included
 // (1 inside a handler called from the event loop, 0 outside any).
 int RuntimeDispatchDepth() noexcept;

@@ -108,7 +108,3 @@ const ClassTable* StringArray::StaticClass() {
   static const ClassTable* table = RuntimeNewClass({.name = "Array"});
   return table;
 }
-
-Ref<StringArray> CreateArray(std::vector<std::int32_t> upperBounds) {
-  return New<StringArray>(std::move(upperBounds));
-}

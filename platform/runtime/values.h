@@ -31,6 +31,7 @@ std::int32_t WrapMul(std::int32_t a, std::int32_t b) noexcept;
 // A String array of any number of dimensions, every element empty at first.
 class StringArray : public Object {
  public:
+  // Upper bounds, one per dimension.
   explicit StringArray(std::vector<std::int32_t> upperBounds);
   const std::vector<std::int32_t>& UpperBounds() const noexcept { return upper_; }
   std::size_t Size() const noexcept { return data_.size(); }
@@ -41,6 +42,3 @@ class StringArray : public Object {
   std::vector<std::int32_t> upper_;
   std::vector<std::string> data_;
 };
-
-// A new String array with these upper bounds (one per dimension).
-Ref<StringArray> CreateArray(std::vector<std::int32_t> upperBounds);

@@ -68,12 +68,8 @@ std::span<const std::string_view> BevelButton::InstanceEvents() const { return k
 void BevelButton::MakeWidget(NativeWidget& native) {
   auto* button = new BevelButtonWidget(native.parent);
   native.widget = button;
-  QObject::connect(button, &QPushButton::clicked, button, [this] {
-    RuntimeDispatch([this] {
-      Ref<BevelButton> keep(this);
-      OnClicked();
-    });
-  });
+  QObject::connect(button, &QPushButton::clicked, button,
+                   [this] { RuntimeDispatchTo(*this, &BevelButton::OnClicked); });
 }
 
 void BevelButton::ApplyAll() {
@@ -98,11 +94,6 @@ void BevelButton::ApplyLook() {
 
 void BevelButton::TextStyleChanged() {
   if (auto* button = NativeAs<BevelButtonWidget>(*this)) ApplyTextStyle(*button, Style(), QPalette::ButtonText);
-}
-
-void BevelButton::SetCaption(const std::string& v) {
-  caption_ = v;
-  if (auto* button = NativeAs<BevelButtonWidget>(*this)) button->SetCaption(ToQString(v));
 }
 
 void BevelButton::OnClicked() { RaiseInstanceEvent(*this, "Action"); }

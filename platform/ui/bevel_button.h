@@ -16,7 +16,7 @@ class BevelButton : public RectControl, public TextStyled {
   static const ClassTable* StaticClass();
 
   const std::string& Caption() const noexcept { return caption_; }
-  void SetCaption(const std::string& v);
+  void SetCaption(const std::string& v) { caption_ = v; ApplyLook(); }
   // 0 the system's direction (left), 1 flush left, 2 flush right, 3 centred.
   std::int32_t CaptionAlign() const noexcept { return captionAlign_; }
   void SetCaptionAlign(std::int32_t v) { captionAlign_ = v; ApplyLook(); }

@@ -18,7 +18,6 @@ class ClickWatch;
 
 class Control : public Object, public KeptValues, public InstanceEventTarget {
  public:
-  Control() = default;
   ~Control() override;
   static const ClassTable* StaticClass();
 

@@ -27,7 +27,7 @@ W* NativeAs(const RectControl& control) {
 }
 inline QWidget* RectControlWidget(const RectControl& control) { return NativeAs<QWidget>(control); }
 
-inline QString ToQString(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+inline QString ToQString(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 inline std::string FromQString(const QString& s) { return s.toUtf8().toStdString(); }
 inline QColor ToQColor(Color c) { return QColor(c.red, c.green, c.blue); }
 

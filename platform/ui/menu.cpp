@@ -156,13 +156,12 @@ const ClassTable* MenuBar::StaticClass() {
   return table;
 }
 
-void QuitMenuAction() { RuntimeRequestQuit(); }
-
 const ClassTable* QuitMenuItem::StaticClass() {
   static const ClassTable* table = RuntimeNewClass({
       .name = "QuitMenuItem",
       .parent = MenuItem::StaticClass(),
-      .events = {{"Action", [](Object&) { QuitMenuAction(); }}},
+      // The platform's quit action: ends the event loop, so that shut-down runs.
+      .events = {{"Action", [](Object&) { RuntimeRequestQuit(); }}},
       .factory = [] { return static_cast<Object*>(new QuitMenuItem()); },
   });
   return table;

@@ -82,9 +82,6 @@ class QuitMenuItem : public MenuItem {
   static const ClassTable* StaticClass();
 };
 
-// The platform's quit action: ends the event loop, so that shut-down runs.
-void QuitMenuAction();
-
 // The standard actions the platform offers for items by Name (the Edit
 // entries on the focused text field); implemented beside the Qt menus.
 bool RuntimeMenuActionAvailable(std::string_view name);

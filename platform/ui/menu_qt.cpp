@@ -10,10 +10,9 @@
 #include <vector>
 
 #include "runtime/runtime.h"
+#include "ui/control_qt.h"
 
 namespace {
-
-QString ToQt(const std::string& text) { return QString::fromStdString(text); }
 
 // The platform's own actions, keyed by the Name of the item that asks for
 // them: the Edit entries work on the text field that has the focus.
@@ -50,8 +49,6 @@ QLineEdit* FocusedLineEdit() {
   return QApplication::instance() ? qobject_cast<QLineEdit*>(QApplication::focusWidget()) : nullptr;
 }
 
-bool EnabledNow(const MenuItem& item) { return item.AutoEnable() || RuntimeMenuActionAvailable(item.Name()); }
-
 struct Entry {
   QPointer<QAction> action;
   Ref<MenuItem> item;
@@ -64,9 +61,9 @@ void AddEntries(QMenu* menu, const MenuItem& parent) {
     if (child->IsSeparator()) {
       action = menu->addSeparator();
     } else {
-      action = menu->addAction(ToQt(child->Text()));
+      action = menu->addAction(ToQString(child->Text()));
       action->setShortcut(MenuShortcutToKeySequence(child->KeyboardShortcut()));
-      action->setEnabled(EnabledNow(*child));
+      action->setEnabled(child->AutoEnable() || RuntimeMenuActionAvailable(child->Name()));
       // The action holds its item, so the item outlives every way to choose it.
       QObject::connect(action, &QAction::triggered, action, [item = child] {
         auto activate = [item] { RuntimeDispatch([&] { item->Activate(); }); };
@@ -78,7 +75,7 @@ void AddEntries(QMenu* menu, const MenuItem& parent) {
       });
       entries.push_back({action, child});
     }
-    action->setObjectName(ToQt(child->Name()));
+    action->setObjectName(ToQString(child->Name()));
   }
   // Entries are enabled anew each time their menu opens.
   QObject::connect(menu, &QMenu::aboutToShow, menu, [entries = std::move(entries)] {
@@ -97,9 +94,9 @@ QMenuBar* BuildQtMenuBar(const MenuBar& bar, QWidget* parent) {
   auto* qbar = new QMenuBar(parent);
   for (const Ref<MenuItem>& title : bar.Children()) {
     // A menu title opens its menu whatever its AutoEnable says.
-    QMenu* menu = qbar->addMenu(ToQt(title->Text()));
-    menu->setObjectName(ToQt(title->Name()));
-    menu->menuAction()->setObjectName(ToQt(title->Name()));
+    QMenu* menu = qbar->addMenu(ToQString(title->Text()));
+    menu->setObjectName(ToQString(title->Name()));
+    menu->menuAction()->setObjectName(ToQString(title->Name()));
     AddEntries(menu, *title);
   }
   return qbar;
@@ -118,8 +115,7 @@ QKeySequence MenuShortcutToKeySequence(std::string_view text) {
     else return {};
     rest.remove_prefix(plus + 1);
   }
-  QKeySequence key = QKeySequence::fromString(QString::fromUtf8(rest.data(), static_cast<qsizetype>(rest.size())),
-                                              QKeySequence::PortableText);
+  QKeySequence key = QKeySequence::fromString(ToQString(rest), QKeySequence::PortableText);
   if (key.count() != 1 || key[0].keyboardModifiers() != Qt::NoModifier || key[0].key() == Qt::Key_unknown) return {};
   return QKeySequence(QKeyCombination(modifiers, key[0].key()));
 }

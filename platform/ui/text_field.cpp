@@ -73,12 +73,8 @@ void TextField::MakeWidget(NativeWidget& native) {
   auto* line = new QLineEdit(native.parent);
   native.widget = line;
   line->installEventFilter(new KeyDownFilter(*this, *line));
-  QObject::connect(line, &QLineEdit::textChanged, line, [this] {
-    RuntimeDispatch([this] {
-      Ref<TextField> keep(this);
-      OnTextChanged();
-    });
-  });
+  QObject::connect(line, &QLineEdit::textChanged, line,
+                   [this] { RuntimeDispatchTo(*this, &TextField::OnTextChanged); });
 }
 
 void TextField::ApplyAll() {

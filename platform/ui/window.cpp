@@ -11,6 +11,7 @@
 #include "testing.h"
 #include "ui/control.h"
 #include "ui/control_qt.h"
+#include "ui/menu_qt.h"
 #include "ui/window_qt.h"
 
 namespace {
@@ -56,28 +57,13 @@ int ClampSize(std::int32_t v) { return std::clamp<std::int32_t>(v, 0, QWIDGETSIZ
 // --- the Qt side ------------------------------------------------------------
 
 bool WindowFrame::event(QEvent* event) {
-  if (owner_) {
-    Window* owner = owner_;
-    if (event->type() == QEvent::WindowActivate)
-      RuntimeDispatch([owner] {
-        Ref<Window> keep(owner);
-        owner->OnActivated();
-      });
-    else if (event->type() == QEvent::WindowDeactivate)
-      RuntimeDispatch([owner] {
-        Ref<Window> keep(owner);
-        owner->OnDeactivated();
-      });
-  }
+  if (owner_ && event->type() == QEvent::WindowActivate) RuntimeDispatchTo(*owner_, &Window::OnActivated);
+  else if (owner_ && event->type() == QEvent::WindowDeactivate) RuntimeDispatchTo(*owner_, &Window::OnDeactivated);
   return QMainWindow::event(event);
 }
 
 void WindowFrame::closeEvent(QCloseEvent* event) {
-  if (Window* owner = owner_)
-    RuntimeDispatch([owner] {
-      Ref<Window> keep(owner);
-      owner->OnCloseRequested();
-    });
+  if (owner_) RuntimeDispatchTo(*owner_, &Window::OnCloseRequested);
   event->accept();
 }
 
@@ -185,7 +171,14 @@ void Window::_AddControl(const std::string& name, const Ref<Object>& control) {
 void Window::MenuBarSet(std::int32_t, Ref<MenuBar> bar) {
   menuBar_ = std::move(bar);
   if (!native_) return;  // attached by Constructor
-  AttachMenuBarToWindow(*this, menuBar_);
+  // The window gets a new QMenuBar built from the bar as it stands; no bar:
+  // the window shows none. The one shown before goes at once, with the
+  // references its actions held to the items.
+  WindowFrame& frame = *native_->frame;
+  QWidget* old = frame.menuWidget();
+  frame.setMenuWidget(menuBar_ ? BuildQtMenuBar(*menuBar_, &frame) : nullptr);
+  delete old;
+  RuntimeTrace(menuBar_ ? "window menu bar shown" : "window menu bar removed");
   SetMenuBarVisible(menuBarVisible_);
 }
 
@@ -195,7 +188,6 @@ void Window::SetTitle(const std::string& v) {
   title_ = v;
   if (native_) native_->frame->setWindowTitle(ToQString(v));
 }
-bool Window::Visible() const { return visible_; }
 void Window::SetVisible(bool v) {
   if (!constructed_) visible_ = v;  // Constructor shows the window
   else if (v) Show();

@@ -76,7 +76,7 @@ class Window : public Object, public KeptValues {
   void SetBackColor(Color v) { backColor_ = v; ApplyBackground(); }
   const std::string& Title() const noexcept { return title_; }
   void SetTitle(const std::string& v);
-  bool Visible() const;
+  bool Visible() const noexcept { return visible_; }
   void SetVisible(bool v);
   bool MenuBarVisible() const noexcept { return menuBarVisible_; }
   void SetMenuBarVisible(bool v);
@@ -145,6 +145,3 @@ void RuntimeCreateWindowLists();
 // Releases the lists: every listed window ends (its controls and its Qt
 // window are let go), in the order implicit windows, open windows.
 void RuntimeReleaseWindowLists();
-
-// Shows the menu bar in the window's Qt window (platform/ui/window_menubar.cpp).
-void AttachMenuBarToWindow(Window& window, const Ref<MenuBar>& bar);
