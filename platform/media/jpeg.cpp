@@ -50,7 +50,6 @@ tjhandle Compressor() {
   return handle.get();
 }
 
-// The EXIF orientation as Qt reads it from the header (no decoding).
 // Whether the JPEG's headers hold an EXIF block (an APP1 segment starting
 // "Exif"): most frames have none, and asking Qt costs more than a small
 // picture's decoding.
@@ -64,6 +63,7 @@ bool HasExif(const unsigned char* data, std::size_t size) {
   return false;
 }
 
+// The EXIF orientation as Qt reads it from the header (no decoding).
 Orientation ExifOrientation(const unsigned char* data, std::size_t size) {
   if (!HasExif(data, size)) return {};
   QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
@@ -281,95 +281,70 @@ constexpr unsigned char kEndOfImage[2] = {0xff, 0xd9};
 // prediction starts from zero as a restart's does): a decoder sees the very
 // coefficients, and so the very pixels, of one encoding of the whole. The
 // strips' bytes are not copied: the JPEG is their parts and the joints
-// between them. None when the strips' tables differ.
-EncodedBytes JoinStrips(std::vector<Encoded>& strips, const PixelBuffer& pixels, std::int32_t stripRows) {
-  std::vector<JpegParts> parts;
-  for (const Encoded& strip : strips) {
-    const auto p = PartsOf(strip.Bytes(), strip.size);
-    if (!p) return nullptr;
-    parts.push_back(*p);
-  }
-  const unsigned char* first = strips[0].Bytes();
-  const JpegParts& f = parts[0];
-  for (std::size_t i = 1; i < strips.size(); ++i)
-    if (!SameTables(first, f, strips[i].Bytes(), parts[i])) return nullptr;
-  // The joints: the headers, then a restart marker between strips, then
-  // the end of the image.
-  std::vector<unsigned char> joints = JoinedHeaders(first, f, pixels, stripRows);
-  const std::size_t restarts = joints.size();
-  for (std::size_t i = 1; i < strips.size(); ++i) joints.insert(joints.end(), {0xff, RestartMarker(i)});
-  const std::size_t end = joints.size();
-  joints.insert(joints.end(), std::begin(kEndOfImage), std::end(kEndOfImage));
-
-  std::vector<EncodedJpeg::Part> pieces;
-  pieces.emplace_back(joints.data(), restarts);  // headers and the restart interval
-  pieces.emplace_back(first + f.scanHeader, f.dataEnd - f.scanHeader);
-  for (std::size_t i = 1; i < strips.size(); ++i) {
-    pieces.emplace_back(joints.data() + restarts + 2 * (i - 1), 2);
-    pieces.emplace_back(strips[i].Bytes() + parts[i].dataStart, parts[i].dataEnd - parts[i].dataStart);
-  }
-  pieces.emplace_back(joints.data() + end, 2);
-  std::vector<EncodedJpeg::Storage> storage;
-  for (Encoded& strip : strips) storage.push_back({std::move(strip.storage), strip.words});
-  // The parts point into `joints`' heap block, which moving keeps in place.
-  return std::make_shared<const EncodedJpeg>(std::move(storage), std::move(joints), std::move(pieces));
-}
-
-// Gives a sink the strips' bytes in order as they are encoded, as
-// JoinStrips will join them: each strip when it and every strip before it
-// are done, through the in-order line. It stops at a strip whose tables
-// differ (JoinStrips then fails too, and the whole picture is encoded
-// again).
-class StripStream {
+// between them. Each strip is joined once it and every strip before it are
+// encoded, through the in-order line, and its parts go to the sink (if any)
+// at once, while the other strips are still being encoded.
+class StripJoiner {
  public:
-  StripStream(JpegSink& sink, const std::vector<Encoded>& strips, const PixelBuffer& pixels, std::int32_t stripRows)
-      : sink_(sink), strips_(strips), pixels_(pixels), stripRows_(stripRows) {}
+  StripJoiner(std::vector<Encoded>& strips, const PixelBuffer& pixels, std::int32_t stripRows, JpegSink* sink)
+      : strips_(strips), pixels_(pixels), stripRows_(stripRows), sink_(sink) {}
 
-  // Strip i is encoded: the strips ready by now go to the sink, by one
-  // thread at a time; the others go on encoding.
+  // Strip i is encoded: the strips ready by now are joined, by one thread
+  // at a time; the others go on encoding.
   void Finished(std::size_t i) {
     line_.Finished(i, i, [&](std::uint64_t, std::size_t k) {
-      if (sent_ == k && Send(k)) ++sent_;
+      if (joined_ == k && Join(k)) ++joined_;
     });
   }
-  // Whether every strip went to the sink, the end of the image too. Called
-  // once every strip is finished.
-  bool Complete() {
+
+  // The JPEG, once every strip is finished; none when a strip's tables
+  // differ from the first's (the sink then had only the strips before it).
+  EncodedBytes Result() {
     line_.WaitIdle();
-    if (sent_ != strips_.size()) return false;
-    const std::span<const unsigned char> end[] = {kEndOfImage};
-    sink_.Part(end);
-    return true;
+    if (joined_ != strips_.size()) return nullptr;
+    joints_.insert(joints_.end(), std::begin(kEndOfImage), std::end(kEndOfImage));
+    pieces_.emplace_back(joints_.data() + joints_.size() - 2, 2);
+    Give(std::span(pieces_).last(1));
+    std::vector<EncodedJpeg::Storage> storage;
+    for (Encoded& strip : strips_) storage.push_back({std::move(strip.storage), strip.words});
+    // The parts point into `joints_`' heap block, which moving keeps in place.
+    return std::make_shared<const EncodedJpeg>(std::move(storage), std::move(joints_), std::move(pieces_));
   }
 
  private:
-  bool Send(std::size_t k) {
+  bool Join(std::size_t k) {
     const Encoded& strip = strips_[k];
     const auto p = PartsOf(strip.Bytes(), strip.size);
     if (!p) return false;
+    const std::size_t from = pieces_.size();
     if (k == 0) {
       first_ = *p;
-      headers_ = JoinedHeaders(strip.Bytes(), first_, pixels_, stripRows_);
-      const std::span<const unsigned char> parts[] = {headers_,
-                                                      {strip.Bytes() + p->scanHeader, p->dataEnd - p->scanHeader}};
-      sink_.Part(parts);
-      return true;
+      joints_ = JoinedHeaders(strip.Bytes(), first_, pixels_, stripRows_);
+      joints_.reserve(joints_.size() + 2 * strips_.size());  // every joint: the parts' pointers stay valid
+      pieces_.emplace_back(joints_.data(), joints_.size());  // headers and the restart interval
+      pieces_.emplace_back(strip.Bytes() + p->scanHeader, p->dataEnd - p->scanHeader);
+    } else {
+      if (!SameTables(strips_[0].Bytes(), first_, strip.Bytes(), *p)) return false;
+      joints_.insert(joints_.end(), {0xff, RestartMarker(k)});
+      pieces_.emplace_back(joints_.data() + joints_.size() - 2, 2);
+      pieces_.emplace_back(strip.Bytes() + p->dataStart, p->dataEnd - p->dataStart);
     }
-    if (!SameTables(strips_[0].Bytes(), first_, strip.Bytes(), *p)) return false;
-    const unsigned char marker[2] = {0xff, RestartMarker(k)};
-    const std::span<const unsigned char> parts[] = {marker, {strip.Bytes() + p->dataStart, p->dataEnd - p->dataStart}};
-    sink_.Part(parts);
+    Give(std::span(pieces_).subspan(from));
     return true;
   }
+  void Give(std::span<const EncodedJpeg::Part> parts) {
+    if (sink_) sink_->Part(parts);
+  }
 
-  JpegSink& sink_;
-  const std::vector<Encoded>& strips_;
+  std::vector<Encoded>& strips_;
   const PixelBuffer& pixels_;
   const std::int32_t stripRows_;
+  JpegSink* const sink_;
   InOrder<std::size_t> line_;
-  std::size_t sent_ = 0;  // strips given, in order; taken by one thread at a time
+  std::size_t joined_ = 0;  // strips joined, in order; taken by one thread at a time
   JpegParts first_;
-  std::vector<unsigned char> headers_;
+  std::vector<unsigned char> joints_;
+  std::vector<EncodedJpeg::Part> pieces_;
 };
 
 }  // namespace
@@ -384,43 +359,37 @@ EncodedBytes EncodeJPEG(const PixelBuffer& pixels, JpegSink* sink) {
   const std::size_t mcusPerRow = (static_cast<std::size_t>(pixels.width) + 15) / 16;
   while (stripRows > 16 && mcusPerRow * static_cast<std::size_t>(stripRows / 16) > 65535) stripRows -= 16;
   const std::int32_t count = (pixels.height + stripRows - 1) / stripRows;
-  EncodedBytes encoded;
-  bool streamed = false;  // the sink had every byte as it was made
   if (count > 1 && mcusPerRow * static_cast<std::size_t>(stripRows / 16) <= 65535) {
     // Pixels made on demand (a blend) are made first, side by side, so that
     // no strip waits on a worker for another strip to make them.
     if (pixels.Layout() == PixelLayout::kYuv420) pixels.Plane(0);
     else pixels.Row(0);
     std::vector<Encoded> strips(static_cast<std::size_t>(count));
-    std::optional<StripStream> stream;
-    if (sink) stream.emplace(*sink, strips, pixels, stripRows);
+    StripJoiner joiner(strips, pixels, stripRows, sink);
     std::exception_ptr failure;
     std::mutex failureMutex;
     task_pool::ParallelFor(strips.size(), [&](std::size_t i) {
       const std::int32_t top = static_cast<std::int32_t>(i) * stripRows;
       try {
         strips[i] = EncodeRows(pixels, top, std::min(stripRows, pixels.height - top));
-        if (stream) stream->Finished(i);
+        joiner.Finished(i);
       } catch (...) {
         std::lock_guard lock(failureMutex);
         if (!failure) failure = std::current_exception();
       }
     });
-    streamed = !failure && stream && stream->Complete();
-    encoded = failure ? nullptr : JoinStrips(strips, pixels, stripRows);
+    EncodedBytes joined = failure ? nullptr : joiner.Result();
     for (Encoded& strip : strips) ReturnPixelStorage(std::move(strip.storage), strip.words);  // what was not kept
     if (failure) std::rethrow_exception(failure);
+    if (joined) return joined;
   }
-  if (!encoded) {
-    streamed = false;
-    Encoded whole = EncodeRows(pixels, 0, pixels.height);
-    std::vector<EncodedJpeg::Storage> storage;
-    const EncodedJpeg::Part bytes(whole.Bytes(), whole.size);
-    storage.push_back({std::move(whole.storage), whole.words});
-    encoded = std::make_shared<const EncodedJpeg>(std::move(storage), std::vector<unsigned char>{},
-                                                  std::vector<EncodedJpeg::Part>{bytes});
-  }
-  if (sink && !streamed) {
+  Encoded whole = EncodeRows(pixels, 0, pixels.height);
+  std::vector<EncodedJpeg::Storage> storage;
+  const EncodedJpeg::Part bytes(whole.Bytes(), whole.size);
+  storage.push_back({std::move(whole.storage), whole.words});
+  EncodedBytes encoded = std::make_shared<const EncodedJpeg>(std::move(storage), std::vector<unsigned char>{},
+                                                            std::vector<EncodedJpeg::Part>{bytes});
+  if (sink) {
     sink->Restart();  // the strips given before, if any, are void
     sink->Part(encoded->Parts());
   }
