@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/object.h"
-
+template <class T>
+class Ref;
 class MenuItem;
 class Window;
 
