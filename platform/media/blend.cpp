@@ -1,10 +1,5 @@
 #include "media/blend.h"
 
-#include <algorithm>
-#include <functional>
-
-#include "parallel/task_pool.h"
-
 namespace {
 
 // Two channels at a time: red and blue in one word, green in another; every
@@ -29,17 +24,9 @@ void BlendBytes(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* out,
 
 std::int32_t Half(std::int32_t n) { return (n + 1) / 2; }
 
-// Runs work(top, bottom) over rows [0, rows) in bands side by side on the
-// platform's workers: a big picture's blend is memory-bound work that one
-// core leaves the others waiting for.
-void InBands(std::int32_t rows, const std::function<void(std::int32_t, std::int32_t)>& work) {
-  constexpr std::int32_t kBand = 128;
-  const std::int32_t bands = (rows + kBand - 1) / kBand;
-  task_pool::ParallelFor(static_cast<std::size_t>(bands), [&](std::size_t band) {
-    const std::int32_t top = static_cast<std::int32_t>(band) * kBand;
-    work(top, std::min(rows, top + kBand));
-  });
-}
+// Rows in a band of a blend: a big picture's blend is memory-bound work that
+// one core leaves the others waiting for.
+constexpr std::int32_t kBand = 128;
 
 }  // namespace
 
@@ -57,7 +44,7 @@ PixelSnapshot BlendedOnDemand(PixelSnapshot a, PixelSnapshot b, std::uint32_t we
       // may hold an earlier picture's pixels. They become the blend of the
       // sources' own padding (which their decoder or blend wrote, or a
       // view's neighbouring pixels), so a step depends on its sources alone.
-      InBands(Half(out.height), [&](std::int32_t top, std::int32_t bottom) {
+      InBands(Half(out.height), kBand, [&](std::int32_t top, std::int32_t bottom) {
         for (int plane = 0; plane < 3; ++plane) {
           const std::int32_t w = plane == 0 ? 2 * Half(out.width) : Half(out.width);
           const std::int32_t first = plane == 0 ? 2 * top : top;
@@ -74,7 +61,7 @@ PixelSnapshot BlendedOnDemand(PixelSnapshot a, PixelSnapshot b, std::uint32_t we
   }
   return PixelsOnDemand(width, height, PixelLayout::kRgb32, [a, b, weight](PixelBuffer& out) {
     const PixelSnapshot ra = RgbPixels(a), rb = RgbPixels(b);
-    InBands(out.height, [&](std::int32_t top, std::int32_t bottom) {
+    InBands(out.height, kBand, [&](std::int32_t top, std::int32_t bottom) {
       for (std::int32_t y = top; y < bottom; ++y)
         BlendRow(ra->Row(y), rb->Row(y), out.Storage() + static_cast<std::size_t>(y) * out.Stride(),
                  static_cast<std::size_t>(out.width), weight);

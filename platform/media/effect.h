@@ -32,7 +32,6 @@ class QTEffectSequence : public Object {
                    std::int32_t frames);
   std::int32_t Frame() const noexcept { return frame_; }
   void SetFrame(std::int32_t frame) noexcept { frame_ = frame; }
-  std::int32_t Frames() const noexcept { return frames_; }
   // The picture of the selected step; none for a step outside 1 to frames.
   Ref<Picture> Image();
 
@@ -40,6 +39,5 @@ class QTEffectSequence : public Object {
   struct Work;
   std::int32_t frame_ = 0;
   std::int32_t frames_ = 0;
-  Ref<Picture> image1_, image2_;
   std::unique_ptr<Work> work_;
 };

@@ -67,7 +67,6 @@ class EditableMovie : public Object {
   double position_ = 0;
   std::unique_ptr<MovieReader> reader_;
   std::shared_ptr<MovieWriter> writer_;
-  bool hasTrack_ = false;
 };
 
 class QTVideoTrack : public Object {

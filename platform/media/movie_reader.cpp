@@ -95,8 +95,7 @@ bool MovieReader::DecodeInto(AVFrame* frame) {
   for (;;) {
     const int got = Ffmpeg().avcodec_receive_frame(codec.get(), frame);
     if (got == 0) return true;
-    if (got == AVERROR_EOF) return false;
-    if (got != AVERROR(EAGAIN)) return false;  // a broken stream ends where it breaks
+    if (got != AVERROR(EAGAIN)) return false;  // the end, or a broken stream ends where it breaks
     if (flushedInput) return false;
     const int read = Ffmpeg().av_read_frame(format.get(), packet.get());
     if (read < 0) {
@@ -104,10 +103,8 @@ bool MovieReader::DecodeInto(AVFrame* frame) {
       Ffmpeg().avcodec_send_packet(codec.get(), nullptr);
       continue;
     }
-    if (packet->stream_index == stream) {
-      const int sent = Ffmpeg().avcodec_send_packet(codec.get(), packet.get());
-      (void)sent;  // a damaged packet is skipped; the next key frame recovers
-    }
+    // A damaged packet is skipped; the next key frame recovers.
+    if (packet->stream_index == stream) Ffmpeg().avcodec_send_packet(codec.get(), packet.get());
     Ffmpeg().av_packet_unref(packet.get());
   }
 }

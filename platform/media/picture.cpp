@@ -136,8 +136,6 @@ bool ClipAxis(double d, double dl, double s, double sl, double srcLimit, double 
 
 }  // namespace
 
-Picture::Picture(PixelSnapshot pixels) noexcept : pixels_(std::move(pixels)) {}
-
 const ClassTable* Picture::StaticClass() {
   static const ClassTable* table = RuntimeNewClass({
       .name = "Picture",
@@ -161,8 +159,6 @@ void Picture::Constructor(std::int32_t width, std::int32_t height, std::int32_t)
     std::fill_n(b.Storage(), static_cast<std::size_t>(b.width) * static_cast<std::size_t>(b.height), 0xffffffffu);
   });
 }
-
-void Picture::SetPixels(PixelSnapshot pixels) noexcept { pixels_ = std::move(pixels); }
 
 Ref<::Graphics> Picture::Graphics() { return Ref<::Graphics>(New<PictureGraphics>(Ref<Picture>(this))); }
 

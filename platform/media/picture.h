@@ -5,6 +5,7 @@
 // picture's worth of another one exactly (a crop) makes it a view of that
 // one, and a blank picture is white without being filled until it is read.
 #include <cstdint>
+#include <utility>
 
 #include "media/pixels.h"
 #include "runtime/classes.h"
@@ -16,7 +17,7 @@ class Picture : public Object {
   // An empty picture (0 x 0) until Constructor gives it a size.
   Picture() = default;
   // A picture over these pixels, shared until either side writes.
-  explicit Picture(PixelSnapshot pixels) noexcept;
+  explicit Picture(PixelSnapshot pixels) noexcept : pixels_(std::move(pixels)) {}
   static const ClassTable* StaticClass();
 
   // Picture.Constructor: a blank (white) picture of that size. A width or
@@ -38,7 +39,7 @@ class Picture : public Object {
   // reading them as RGB32 rows without detaching: RgbPixels(Snapshot()).
   PixelSnapshot Snapshot() const noexcept { return pixels_; }
   // Replaces the pixels (a drawing that covers the whole picture).
-  void SetPixels(PixelSnapshot pixels) noexcept;
+  void SetPixels(PixelSnapshot pixels) noexcept { pixels_ = std::move(pixels); }
   // The stamp of the current content (0 for an empty picture).
   std::uint64_t ContentStamp() const noexcept { return pixels_ ? pixels_->stamp : 0; }
 

@@ -202,15 +202,19 @@ std::size_t PixelBytes(const PixelBuffer& pixels) noexcept {
   return pixels.Layout() == PixelLayout::kYuv420 ? count * 3 / 2 : count * 4;
 }
 
+void InBands(std::int32_t rows, std::int32_t band, const std::function<void(std::int32_t, std::int32_t)>& work) {
+  const std::int32_t bands = (rows + band - 1) / band;
+  task_pool::ParallelFor(static_cast<std::size_t>(bands), [&](std::size_t b) {
+    const std::int32_t top = static_cast<std::int32_t>(b) * band;
+    work(top, std::min(rows, top + band));
+  });
+}
+
 PixelSnapshot RgbPixels(const PixelSnapshot& pixels) {
   if (!pixels || pixels->Layout() == PixelLayout::kRgb32) return pixels;
   return PixelsOnDemand(pixels->width, pixels->height, PixelLayout::kRgb32, [pixels](PixelBuffer& out) {
     // Bands of rows side by side: a photo's conversion is all its pixels.
     constexpr std::int32_t kBand = 256;  // even, so a band starts on a chroma row
-    const std::int32_t bands = (out.height + kBand - 1) / kBand;
-    task_pool::ParallelFor(static_cast<std::size_t>(bands), [&](std::size_t band) {
-      const std::int32_t top = static_cast<std::int32_t>(band) * kBand;
-      YuvRowsToRgb(*pixels, top, std::min(out.height, top + kBand), out);
-    });
+    InBands(out.height, kBand, [&](std::int32_t top, std::int32_t bottom) { YuvRowsToRgb(*pixels, top, bottom, out); });
   });
 }

@@ -97,6 +97,9 @@ PixelSnapshot PixelView(const PixelSnapshot& source, std::int32_t x, std::int32_
                         std::int32_t height);
 // The bytes a buffer's pixels of that size and layout take in storage.
 std::size_t PixelBytes(const PixelBuffer& pixels) noexcept;
+// Runs work(top, bottom) over rows [0, rows) in bands of `band` rows, side
+// by side on the platform's workers (task_pool::ParallelFor).
+void InBands(std::int32_t rows, std::int32_t band, const std::function<void(std::int32_t, std::int32_t)>& work);
 // The pixels as RGB32: the buffer itself, or its conversion.
 PixelSnapshot RgbPixels(const PixelSnapshot& pixels);
 // JFIF's YCbCr (full range, as a JPEG holds it) to RGB32, in libjpeg's fixed

@@ -37,9 +37,7 @@ Timer::Timer() : native_(std::make_unique<TimerNative>()) {
     // Input held while a handler ran came before this tick and is acted on
     // first: a click that cut a long tick short is taken before the next.
     RuntimeDeliverHeldInputFirst();
-    RuntimeDispatch([this] {
-      OnFired();
-    });
+    RuntimeDispatchTo(*this, &Timer::OnFired);
   });
   AliveTimers().push_back(this);
   Arm();

@@ -304,8 +304,7 @@ void Window::ForgetControl(::Control& control) noexcept {
 
 void Window::Dispose() noexcept {
   // The controls go first: their widgets live inside the Qt window.
-  auto controls = std::move(controls_);
-  controls_.clear();
+  auto controls = std::exchange(controls_, {});
   controls.clear();
   for (::Control* c : std::exchange(adopted_, {})) c->window_ = nullptr;
   menuBar_.Reset();
