@@ -35,8 +35,10 @@ constexpr std::size_t kMoviePictures = 256 * kMiB;
 // the largest block freed (up to 32 MiB) and then serves such blocks from
 // its per-thread arenas, which keep the pages they touched: a 24-megapixel
 // run's memory then grew with its frames, by 130 MiB and more over a few
-// hundred.
-constexpr std::size_t kMappedBlocks = 1 * kMiB;
+// hundred. Fixed at glibc's own starting value, so that what Qt allocates
+// while it starts is mapped as it was (a threshold of 1 MiB set at start-up
+// kept 2 MiB more of it in the heap of a 1080p run).
+constexpr std::size_t kMappedBlocks = 128 * 1024;
 
 // Sets the C library's mapping threshold; the runtime calls it at start-up.
 inline void ApplyMemorySettings() { mallopt(M_MMAP_THRESHOLD, static_cast<int>(kMappedBlocks)); }
