@@ -503,7 +503,7 @@ TEST(MakeMovie, CloseQuitOrSigtermWhileMakingLeaveNoMovie) {
     });
     ASSERT_NE(requested, std::chrono::steady_clock::time_point{}) << "no quit was requested";
     const auto took = std::chrono::steady_clock::now() - requested;
-    EXPECT_LT(took, std::chrono::seconds(1))
+    EXPECT_LT(took, kUserSecond)
         << "the application ended " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
         << " ms after the request";
     EXPECT_EQ(run.status, 0);

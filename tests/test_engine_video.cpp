@@ -414,7 +414,7 @@ TEST(VideoFade, CloseAndQuitDuringTheRunKeepTheFramesWritten) {
       EXPECT_TRUE(RuntimeIsQuitting());
       EXPECT_TRUE(dialog_seam::Messages().empty());  // no "all done "
     });
-    EXPECT_LT(std::chrono::steady_clock::now() - requested, std::chrono::seconds(1)) << "the application ended late";
+    EXPECT_LT(std::chrono::steady_clock::now() - requested, kUserSecond) << "the application ended late";
     EXPECT_EQ(run.status, 0);
     EXPECT_TRUE(run.messages.empty());
     EXPECT_EQ(FileNames(f.destination.Path()), FrameNames(6));

@@ -145,7 +145,7 @@ TEST(RealLoops, ACloseWhileTheMessageOfAFailedRunShowsWaitsForTheAnswer) {
     RequestCloseAsTheWindowManagerDoes();
     EXPECT_TRUE(WaitUntil([] { return RuntimeIsQuitting(); }, 5000));
   });
-  EXPECT_LT(std::chrono::steady_clock::now() - closedAgain, std::chrono::seconds(1)) << "the application ended late";
+  EXPECT_LT(std::chrono::steady_clock::now() - closedAgain, kUserSecond) << "the application ended late";
   EXPECT_EQ(run.status, 0);
   ASSERT_TRUE(user && user->shown);
   EXPECT_TRUE(user->answered) << "the message closed before the user answered it";
@@ -205,7 +205,7 @@ TEST(RealLoops, CloseAndQuitEndALongTickAtOnceKeepingWholeFrames) {
       Click("BevelButton3");
       EXPECT_TRUE(WaitUntil([] { return RuntimeIsQuitting(); }, 60000));
     });
-    EXPECT_LT(std::chrono::steady_clock::now() - requested, std::chrono::seconds(1)) << "the application ended late";
+    EXPECT_LT(std::chrono::steady_clock::now() - requested, kUserSecond) << "the application ended late";
     EXPECT_EQ(run.status, 0);
     EXPECT_TRUE(run.messages.empty());
     const int frames = ExpectCompleteFrames(dest);
@@ -266,7 +266,7 @@ TEST(RealLoops, AStopClickDuringALongTickEndsItAtOnceAndTheRunResumesAsIfNeverSt
       Click("BevelButton3");
       ASSERT_TRUE(WaitUntil([&] { return user->answered || user->closedBeforeAnswer; }, 60000));
       EXPECT_EQ(user->text, "stopped");
-      EXPECT_LT(shown - clicked, std::chrono::seconds(1)) << "the stop click was answered late";
+      EXPECT_LT(shown - clicked, kUserSecond) << "the stop click was answered late";
       ASSERT_EQ(recorder.ticks.size(), 1u);
       EXPECT_EQ(recorder.ticks[0].tflag, 1) << "the click was acted on inside the tick";
       EXPECT_EQ(recorder.ticks[0].fcnter, 1) << "the tick cut short was not undone";
@@ -310,7 +310,7 @@ TEST(RealLoops, CloseAndQuitDuringATickThatFailsEndTheApplication) {
       Click("BevelButton3");
       EXPECT_TRUE(WaitUntil([] { return RuntimeIsQuitting(); }, 10000));
     });
-    EXPECT_LT(std::chrono::steady_clock::now() - requested, std::chrono::seconds(1)) << "the application ended late";
+    EXPECT_LT(std::chrono::steady_clock::now() - requested, kUserSecond) << "the application ended late";
     EXPECT_EQ(run.status, 0);
     ASSERT_TRUE(user);
     EXPECT_FALSE(user->shown) << "the failure's message showed: the request was dropped";
@@ -345,7 +345,7 @@ TEST(RealLoops, CloseAndQuitDuringALongDecodeEndTheTickAtOnce) {
       toTheEnd = std::chrono::steady_clock::now() - requested;
     });
     SetBeforeEachDecode(nullptr);
-    EXPECT_LT(toTheEnd, std::chrono::seconds(1)) << "the tick ended late";
+    EXPECT_LT(toTheEnd, kUserSecond) << "the tick ended late";
     EXPECT_EQ(run.status, 0);
     EXPECT_TRUE(run.messages.empty());
   }

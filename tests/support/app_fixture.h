@@ -5,6 +5,7 @@
 // sees the main window exactly as a user would. The application quits when
 // the body returns.
 #include <Qt>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,15 @@
 class QWidget;
 
 namespace app_test {
+
+// "Within about a second", as a user waits for a close, a quit or a stop to
+// be answered. The thread sanitizer runs every thread several times slower
+// (the movie encoder's most of all), so its build allows three.
+#if defined(__SANITIZE_THREAD__)
+inline constexpr std::chrono::milliseconds kUserSecond{3000};
+#else
+inline constexpr std::chrono::milliseconds kUserSecond{1000};
+#endif
 
 struct AppRun {
   int status = -1;                    // the process exit status
