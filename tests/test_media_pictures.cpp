@@ -365,34 +365,42 @@ TEST(JpegDecoding, AFileCutShortIsRefusedWhateverSizeItClaims) {
 // A warning that leaves the picture whole (stray bytes between the scans of
 // a progressive file) still gives the whole picture, as the file without
 // them does; an error after such a warning leaves rows undecoded, and the
-// file is refused with the error as the reason.
+// file is refused with the error as the reason; so is a file cut short
+// after such a warning, whose missing rows the decoder would make up.
 TEST(JpegDecoding, StrayBytesGiveTheWholePictureAndAnErrorAfterThemNone) {
+  enum class After { kNothing, kBogusTable, kCutShort };
   struct Case {
     const char* what;
     int samp;
-    bool bogusTableAfter;
+    After after;
   };
-  const Case cases[] = {{"4:2:0, stray bytes", TJSAMP_420, false},
-                        {"4:4:4, stray bytes", TJSAMP_444, false},
-                        {"4:2:0, stray bytes, then a bogus table", TJSAMP_420, true},
-                        {"4:4:4, stray bytes, then a bogus table", TJSAMP_444, true}};
+  const Case cases[] = {{"4:2:0, stray bytes", TJSAMP_420, After::kNothing},
+                        {"4:4:4, stray bytes", TJSAMP_444, After::kNothing},
+                        {"4:2:0, stray bytes, then a bogus table", TJSAMP_420, After::kBogusTable},
+                        {"4:4:4, stray bytes, then a bogus table", TJSAMP_444, After::kBogusTable},
+                        {"4:2:0, stray bytes, then cut short", TJSAMP_420, After::kCutShort},
+                        {"4:4:4, stray bytes, then cut short", TJSAMP_444, After::kCutShort}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<unsigned char> pixels(63 * 47 * 3);
     for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<unsigned char>(i * 7 + i / 189 * 13);
     const auto clean = EncodeRaw(pixels, 63, 47, TJPF_RGB, c.samp, TJFLAG_PROGRESSIVE);
     auto damaged = clean;
-    if (c.bogusTableAfter) {
+    if (c.after == After::kBogusTable) {
       const std::size_t table = LastMarker(damaged, 0xc4);
       std::fill_n(damaged.begin() + static_cast<std::ptrdiff_t>(table) + 5, 16, 0xff);  // its code counts
     }
     const std::size_t secondScan = NthMarker(damaged, 0xda, 2);
     damaged.insert(damaged.begin() + static_cast<std::ptrdiff_t>(secondScan), {0x12, 0x34, 0x56});
+    if (c.after == After::kCutShort) damaged.resize(damaged.size() - (damaged.size() - secondScan) / 2);
     std::string why;
     const PixelSnapshot read = DecodeJPEG(damaged.data(), damaged.size(), &why);
-    if (c.bogusTableAfter) {
+    if (c.after == After::kBogusTable) {
       EXPECT_FALSE(read);
       EXPECT_EQ(why, "Bogus Huffman table definition");
+    } else if (c.after == After::kCutShort) {
+      EXPECT_FALSE(read);
+      EXPECT_EQ(why, "Premature end of JPEG file");
     } else {
       ASSERT_TRUE(read) << why;
       EXPECT_TRUE(SamePixels(read, DecodeJPEG(clean.data(), clean.size())));

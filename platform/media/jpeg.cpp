@@ -93,6 +93,18 @@ bool IsTruncationWarning(tjhandle handle) {
   return text && std::strstr(text, "remature end");
 }
 
+// Whether the image's end marker follows its first scan: a file cut short
+// lacks it (its entropy-coded data holds no FF D9, every FF there being
+// stuffed).
+bool HasEndOfImage(const unsigned char* data, std::size_t size) {
+  std::size_t at = 2;
+  while (at + 4 <= size && data[at] == 0xff && data[at + 1] != 0xda)
+    at += 2 + (std::size_t{data[at + 2]} << 8 | data[at + 3]);
+  for (; at + 1 < size; ++at)
+    if (data[at] == 0xff && data[at + 1] == 0xd9) return true;
+  return false;
+}
+
 }  // namespace
 
 bool LooksLikeJPEG(const unsigned char* data, std::size_t size) noexcept {
@@ -145,8 +157,10 @@ std::shared_ptr<PixelBuffer> DecodeJPEG(const unsigned char* data, std::size_t s
     // complete picture, as other readers show it: decoded again to the end,
     // on a fresh decoder. TurboJPEG keeps the text of the first warning,
     // unless an error comes after it and stops the decoding: then rows are
-    // missing, and the error is the reason.
+    // missing, and the error is the reason. Being kept, that text would hide
+    // a file also cut short after the stray bytes, so the end is looked for.
     const std::string warning = tjGetErrorStr2(tj);
+    if (!HasEndOfImage(data, size)) return fail("Premature end of JPEG file");
     DecompressorSlot().reset();
     tj = Decompressor();
     if (decode(tj, 0) != 0 && (tjGetErrorCode(tj) != TJERR_WARNING || warning != tjGetErrorStr2(tj)))
