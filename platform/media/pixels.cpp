@@ -28,8 +28,8 @@ std::int32_t Half(std::int32_t n) { return (n + 1) / 2; }
 // JFIF's YCbCr to RGB in libjpeg's fixed point (16 bits), so that a photo
 // kept as YUV converts to the pixels its decoder would have given.
 struct YcbcrTables {
-  int crRed[256], cbBlue[256], crGreen[256], cbGreen[256];
-  YcbcrTables() {
+  int crRed[256]{}, cbBlue[256]{}, crGreen[256]{}, cbGreen[256]{};
+  constexpr YcbcrTables() {
     constexpr int kHalf = 1 << 15;
     auto fix = [](double v) { return static_cast<int>(v * 65536.0 + 0.5); };
     for (int i = 0; i < 256; ++i) {
@@ -41,16 +41,14 @@ struct YcbcrTables {
     }
   }
 };
-
-const YcbcrTables& Tables() {
-  static const YcbcrTables tables;
-  return tables;
-}
+// Made by the compiler: the conversion of every pixel reads them without a
+// guard for their first use.
+constexpr YcbcrTables kYcbcr;
 
 }  // namespace
 
 std::uint32_t YcbcrToRgb32(int y, int cb, int cr) noexcept {
-  const YcbcrTables& t = Tables();
+  const YcbcrTables& t = kYcbcr;
   auto clamp = [](int value) { return static_cast<std::uint32_t>(std::clamp(value, 0, 255)); };
   return 0xff000000u | clamp(y + t.crRed[cr]) << 16 | clamp(y + ((t.cbGreen[cb] + t.crGreen[cr]) >> 16)) << 8 |
          clamp(y + t.cbBlue[cb]);
