@@ -64,7 +64,7 @@ int LiveItems() noexcept;
 void OnAppend(std::function<void(const MenuItem& parent, const MenuItem& item)> hook);
 }  // namespace menu_seam
 
-// --- declared file types (platform/app/file_type.cpp) ----------------------------
+// --- declared file types (platform/application/file_type.cpp) ----------------------------
 
 // A registration as the platform received it, in the call's argument order.
 struct FileTypeRegistration {

@@ -50,8 +50,8 @@ struct MovieWriter {
   // Whether a track of this size and rate can be made; sets the track. The
   // rate is kept exactly as its shortest decimal text says (29.97 is
   // 2997/100), so only such rates are taken: from 0.001 to 1000000 with at
-  // most 3 decimals (MovieRateIsHeld). The size is one the encoder takes
-  // (MovieSizeIsHeld).
+  // most 3 decimals (MovieHoldsRate). The size is one the encoder takes
+  // (MovieHoldsSize).
   bool SetTrack(std::int32_t width, std::int32_t height, double rate);
   bool HasTrack() const noexcept { return width_ > 0; }
   // Queues the picture as the next frame; raises IOException, for this
